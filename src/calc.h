@@ -7,7 +7,12 @@
 #include <optional>
 
 // The three fields of a date of birth, in the order they are checked.
-enum class DateField { Day, Month, Year };
+enum class DateField
+{
+    Day,
+    Month,
+    Year
+};
 
 // How often each digit 1 to 9 occurs; entry d - 1 is for digit d.
 using TDigitCounts = std::array<std::uint8_t, 9>;
@@ -18,8 +23,8 @@ struct SquareResult
     std::int32_t W2 = 0;
     std::int32_t W3 = 0;
     std::int32_t W4 = 0;
-    QString Digits;              // the date texts and W1..W4, joined
-    std::int32_t Arrival = 0;    // characters of Digits other than "0"
+    QString Digits;           // the date texts and W1..W4, joined
+    std::int32_t Arrival = 0; // characters of Digits other than "0"
 };
 
 // Checks one field's text: nothing when it is an integer in the field's range,

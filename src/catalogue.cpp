@@ -4,8 +4,8 @@
 #include "platform/sysutils.h"
 
 const std::array<QStringView, 8> SquareTitles = {
-    u"биоэнергия", u"порядочность", u"здоровье",       u"интуиция",
-    u"заземлённость", u"талант",    u"обязательность", u"ум",
+    u"биоэнергия",    u"порядочность", u"здоровье",       u"интуиция",
+    u"заземлённость", u"талант",       u"обязательность", u"ум",
 };
 
 namespace {
@@ -13,7 +13,12 @@ namespace {
 // What a cell says for one count class.
 struct Choice
 {
-    enum Kind : std::uint8_t { Nothing, Reading, Kosyak };
+    enum Kind : std::uint8_t
+    {
+        Nothing,
+        Reading,
+        Kosyak
+    };
     Kind What = Nothing;
     std::uint16_t ReadingId = 0;
     std::uint8_t Shown = 0;

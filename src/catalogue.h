@@ -15,4 +15,5 @@ extern const std::array<QStringView, 8> SquareTitles;
 std::optional<QString> CellMessage(std::uint8_t cell, std::uint8_t count);
 
 // "Квадрат <cell> (<title>).\r\n<shown> - <reading>"
-QString SquareText(std::uint8_t cell, QStringView title, std::uint8_t shown, const QString &reading);
+QString SquareText(std::uint8_t cell, QStringView title, std::uint8_t shown,
+                   const QString &reading);

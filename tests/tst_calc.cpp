@@ -71,14 +71,14 @@ void TestCalc::checkDateField_data()
                                << u"'' is not a valid integer value .Попробуй ещё."_qs;
     QTest::newRow("year abc") << DateField::Year << u"abc"_qs
                               << u"'abc' is not a valid integer value .Попробуй ещё."_qs;
-    QTest::newRow("trailing blank") << DateField::Day << u"10 "_qs
-                                    << u"'10 ' is not a valid integer value .Попробуй ещё."_qs;
+    QTest::newRow("trailing blank")
+        << DateField::Day << u"10 "_qs << u"'10 ' is not a valid integer value .Попробуй ещё."_qs;
     QTest::newRow("year too big") << DateField::Year << u"2147483648"_qs
                                   << notInteger(u"2147483648"_qs) + TryAgain;
-    QTest::newRow("sign before prefix") << DateField::Day << u"-$1F"_qs
-                                        << notInteger(u"-$1F"_qs) + TryAgain;
-    QTest::newRow("Cyrillic and emoji") << DateField::Month << u"май 😀"_qs
-                                        << notInteger(u"май 😀"_qs) + TryAgain;
+    QTest::newRow("sign before prefix")
+        << DateField::Day << u"-$1F"_qs << notInteger(u"-$1F"_qs) + TryAgain;
+    QTest::newRow("Cyrillic and emoji")
+        << DateField::Month << u"май 😀"_qs << notInteger(u"май 😀"_qs) + TryAgain;
     QTest::newRow("markup kept") << DateField::Month << u"<b>12</b>"_qs
                                  << notInteger(u"<b>12</b>"_qs) + TryAgain;
 }
@@ -102,11 +102,11 @@ void TestCalc::computeSquare_data()
     QTest::addColumn<int>("arrival");
 
     QTest::newRow("initial date") << u"10"_qs << u"12"_qs << u"1978"_qs << QList{29, 11, 27, 9}
-                                  << u"101219782911279"_qs << TDigitCounts{5, 3, 0, 0, 0, 0, 2, 1, 3}
-                                  << 14;
-    QTest::newRow("adjacent zeros") << u"1"_qs << u"1"_qs << u"2000"_qs << QList{4, 4, 2, 2}
-                                    << u"1120004422"_qs << TDigitCounts{2, 3, 0, 2, 0, 0, 0, 0, 0}
-                                    << 7;
+                                  << u"101219782911279"_qs
+                                  << TDigitCounts{5, 3, 0, 0, 0, 0, 2, 1, 3} << 14;
+    QTest::newRow("adjacent zeros")
+        << u"1"_qs << u"1"_qs << u"2000"_qs << QList{4, 4, 2, 2} << u"1120004422"_qs
+        << TDigitCounts{2, 3, 0, 2, 0, 0, 0, 0, 0} << 7;
     QTest::newRow("zero W3") << u"3"_qs << u"1"_qs << u"2000"_qs << QList{6, 6, 0, 0}
                              << u"3120006600"_qs << TDigitCounts{1, 1, 1, 0, 0, 2, 0, 0, 0} << 5;
     QTest::newRow("day with leading zero")
@@ -124,9 +124,9 @@ void TestCalc::computeSquare_data()
     QTest::newRow("count of ten") << u"011"_qs << u"11"_qs << u"1914"_qs << QList{19, 10, 19, 10}
                                   << u"01111191419101910"_qs
                                   << TDigitCounts{10, 0, 0, 1, 0, 0, 0, 0, 3} << 14;
-    QTest::newRow("largest arrival") << u"011"_qs << u"11"_qs << u"1897"_qs << QList{29, 11, 29, 11}
-                                     << u"01111189729112911"_qs
-                                     << TDigitCounts{9, 2, 0, 0, 0, 0, 1, 1, 3} << 16;
+    QTest::newRow("largest arrival")
+        << u"011"_qs << u"11"_qs << u"1897"_qs << QList{29, 11, 29, 11} << u"01111189729112911"_qs
+        << TDigitCounts{9, 2, 0, 0, 0, 0, 1, 1, 3} << 16;
 }
 
 void TestCalc::computeSquare()

@@ -20,9 +20,8 @@ const char *const Expected[9][7] = {
 };
 
 const QString Titles[9] = {
-    QString(),          u"биоэнергия"_qs, u"порядочность"_qs,
-    u"здоровье"_qs,      u"интуиция"_qs,   u"заземлённость"_qs,
-    u"талант"_qs,        u"обязательность"_qs, u"ум"_qs,
+    QString(),           u"биоэнергия"_qs, u"порядочность"_qs,   u"здоровье"_qs, u"интуиция"_qs,
+    u"заземлённость"_qs, u"талант"_qs,     u"обязательность"_qs, u"ум"_qs,
 };
 
 std::optional<QString> expectedMessage(int cell, int countClass)
@@ -33,8 +32,8 @@ std::optional<QString> expectedMessage(int cell, int countClass)
     if (entry == u"Косяк")
         return entry;
     const auto parts = entry.split(u'/');
-    return u"Квадрат "_qs + QString::number(cell) + u" ("_qs + Titles[cell - 1] + u").\r\n"_qs + parts[1] +
-           u" - "_qs + LoadResString(parts[0].toUShort());
+    return u"Квадрат "_qs + QString::number(cell) + u" ("_qs + Titles[cell - 1] + u").\r\n"_qs +
+           parts[1] + u" - "_qs + LoadResString(parts[0].toUShort());
 }
 
 } // namespace
@@ -68,8 +67,8 @@ void TestCatalogue::everyCellAndCount_data()
     QTest::addColumn<int>("countClass");
     for (int cell = 1; cell <= 9; ++cell) {
         for (int count : {0, 1, 2, 3, 4, 5, 6, 7, 10, 255}) {
-            const QByteArray name = "cell " + QByteArray::number(cell) + ", count " +
-                                    QByteArray::number(count);
+            const QByteArray name =
+                "cell " + QByteArray::number(cell) + ", count " + QByteArray::number(count);
             QTest::newRow(name.constData()) << cell << count << std::min(count, 6);
         }
     }
@@ -89,8 +88,8 @@ void TestCatalogue::workedExamples_data()
     QTest::addColumn<int>("cell");
     QTest::addColumn<int>("count");
     QTest::addColumn<QString>("message");
-    QTest::newRow("cell 2, count 3") << 2 << 3
-                                     << u"Квадрат 2 (биоэнергия).\r\n3 - Вы хороший экстрасенс."_qs;
+    QTest::newRow("cell 2, count 3")
+        << 2 << 3 << u"Квадрат 2 (биоэнергия).\r\n3 - Вы хороший экстрасенс."_qs;
     QTest::newRow("cell 1, count 2") << 1 << 2 << u"Квадрат 1 ().\r\n2 - Близкий к эгоизму."_qs;
     QTest::newRow("cell 1, count 5") << 1 << 5 << u"Квадрат 1 ().\r\n5 - Диктатор, самодур."_qs;
     QTest::newRow("cell 4, count 4")

@@ -87,7 +87,8 @@ void TestResStrings::linesBreakWithCrLf()
         const QString text = LoadResString(entry.Id);
         QString rest = text;
         rest.remove(u"\r\n"_qs);
-        QVERIFY2(!rest.contains(u'\r') && !rest.contains(u'\n'), qPrintable(QString::number(entry.Id)));
+        QVERIFY2(!rest.contains(u'\r') && !rest.contains(u'\n'),
+                 qPrintable(QString::number(entry.Id)));
         QVERIFY(!text.endsWith(u"\r\n"_qs));
     }
 }

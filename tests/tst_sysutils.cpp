@@ -93,7 +93,9 @@ void TestSysUtils::strToIntRefuses_data()
     QTest::newRow("Cyrillic") << u"десять"_qs;
     QTest::newRow("CJK") << u"十"_qs;
     QTest::newRow("emoji") << u"1😀"_qs;
-    QTest::newRow("NUL inside") << QString::fromUtf16(u"1\0" "2", 3);
+    QTest::newRow("NUL inside") << QString::fromUtf16(u"1\0"
+                                                      "2",
+                                                      3);
     QTest::newRow("control characters") << u"\r\n\x1b"_qs;
     QTest::newRow("percent sign") << u"%s%1"_qs;
 }
