@@ -1,0 +1,154 @@
+#include "main.h"
+
+#include "catalogue.h"
+#include "platform/application.h"
+#include "platform/graphics.h"
+#include "platform/sysutils.h"
+#include "xutils.h"
+
+TDigitCounts DigitCounts{};
+bool SquareReady = false;
+TfmZorvel *fmZorvel = nullptr;
+
+namespace {
+
+const QString AboutText = u"Zorvel\r\n© Разработчики Zorvel, декабрь 2026"_qs;
+
+// Where each cell's number and count stand in the picture, cells 1 to 9.
+struct CellPlace
+{
+    int NumberX, NumberY;
+    int CountX, CountY;
+};
+constexpr CellPlace CellPlaces[9] = {
+    {5, 5, 20, 1},     {75, 5, 90, 1},     {145, 5, 160, 1},
+    {5, 60, 20, 57},   {75, 60, 90, 57},   {145, 60, 160, 57},
+    {5, 115, 20, 113}, {75, 115, 90, 113}, {145, 115, 160, 113},
+};
+
+// What a click selects, cells 1 to 9; each box includes its edges. The grid line
+// x = 69 belongs to no box of the top row.
+struct HitBox
+{
+    int Left, Top, Right, Bottom;
+};
+constexpr HitBox HitBoxes[9] = {
+    {0, 0, 68, 56},    {70, 0, 138, 56},    {138, 0, 207, 56},
+    {0, 56, 69, 112},  {69, 56, 138, 112},  {138, 56, 207, 112},
+    {0, 112, 69, 168}, {69, 112, 138, 168}, {138, 112, 207, 168},
+};
+
+QString describeCounts(const TDigitCounts &counts)
+{
+    QString text = u"Ряды:"_qs;
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col)
+            text += u' ' + IntToStr(counts[row * 3 + col]);
+        if (row < 2)
+            text += u';';
+    }
+    return text;
+}
+
+} // namespace
+
+TfmZorvel::TfmZorvel(QWidget *parent) : TForm(parent)
+{
+    setupUi(this);
+}
+
+void TfmZorvel::bnAboutClick(QObject *)
+{
+    ShowMessage(AboutText);
+}
+
+void TfmZorvel::FormCreate(QObject *)
+{
+    SquareReady = false;
+    drawEmptySquare();
+    Image1->setAccessibleDescription(u"Пустой квадрат 3 на 3"_qs);
+}
+
+void TfmZorvel::bnRunClick(QObject *)
+{
+    const struct
+    {
+        DateField Field;
+        TEdit *Edit;
+    } checks[] = {{DateField::Day, edDay}, {DateField::Month, edMonth}, {DateField::Year, edYear}};
+    for (const auto &check : checks) {
+        if (const auto problem = CheckDateField(check.Field, check.Edit->text())) {
+            ShowMessage(*problem);
+            check.Edit->SetFocus();
+            return;
+        }
+    }
+
+    // A conversion error leaves here, before anything has changed.
+    const SquareResult result =
+        ComputeSquare(edDay->text(), edMonth->text(), edYear->text(), DigitCounts);
+
+    lbPrihod->SetCaption(u"Ты пришёл на землю в "_qs + IntToStr(result.Arrival) + u"-й раз"_qs);
+    // Each Run draws on a fresh square, so no digit of an earlier count remains.
+    drawEmptySquare();
+    drawCounts();
+    Image1->setAccessibleDescription(describeCounts(DigitCounts));
+    SquareReady = true;
+}
+
+void TfmZorvel::edKeyPress(QObject *Sender, QChar &Key)
+{
+    if (Key == u'\r') {
+        SelectNext(qobject_cast<QWidget *>(Sender), true);
+        Key = QChar(0);
+    }
+}
+
+void TfmZorvel::MouseDownAll(QObject *, Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int Y)
+{
+    if (!SquareReady || Button != Qt::LeftButton)
+        return;
+    for (std::uint8_t cell = 1; cell <= 9; ++cell) {
+        const HitBox &box = HitBoxes[cell - 1];
+        if (!PtInBox(X, Y, box.Left, box.Top, box.Right, box.Bottom))
+            continue;
+        if (const auto message = CellMessage(cell, DigitCounts[cell - 1]))
+            ShowMessage(*message);
+    }
+}
+
+void TfmZorvel::drawEmptySquare()
+{
+    TCanvas &canvas = Image1->Canvas();
+    const int width = Image1->width();
+    const int height = Image1->height();
+    canvas.FillRect({0, 0, width, height});
+
+    for (int x = 0; x <= width; x += width / 3) {
+        canvas.MoveTo(x, 0);
+        canvas.LineTo(x, height);
+    }
+    for (int y = 0; y <= height; y += height / 3) {
+        canvas.MoveTo(0, y);
+        canvas.LineTo(width, y);
+    }
+
+    canvas.Font = TFont{};
+    canvas.Font.Color = clOlive;
+    for (int cell = 1; cell <= 9; ++cell) {
+        const CellPlace &place = CellPlaces[cell - 1];
+        canvas.TextOut(place.NumberX, place.NumberY, IntToStr(cell));
+    }
+}
+
+void TfmZorvel::drawCounts()
+{
+    TCanvas &canvas = Image1->Canvas();
+    canvas.Font.Name = u"MS Sans Serif"_qs;
+    canvas.Font.Size = 35;
+    canvas.Font.Color = clGreen;
+    for (int cell = 1; cell <= 9; ++cell) {
+        const CellPlace &place = CellPlaces[cell - 1];
+        canvas.TextOut(place.CountX, place.CountY, IntToStr(DigitCounts[cell - 1]));
+    }
+}

@@ -1,0 +1,189 @@
+#include "application.h"
+
+#include "controls.h"
+#include "msgbox.h"
+#include "sysutils.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QHelpEvent>
+#include <QIcon>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QToolTip>
+
+#include <cstdio>
+#include <cstdlib>
+
+TApplication *Application = nullptr;
+
+namespace {
+
+constexpr int HintPause = 500;      // ms the mouse rests before a hint shows
+constexpr int HintHidePause = 2500; // ms a hint stays
+
+class TStyle : public QProxyStyle
+{
+public:
+    TStyle() : QProxyStyle(QStyleFactory::create(u"Windows"_qs)) {}
+
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_ToolTip_WakeUpDelay)
+            return HintPause;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+// Qt's application object; every event it delivers runs inside the guard, the
+// last net under the handlers that guard themselves.
+class TQtApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (event->type() == QEvent::ToolTip && receiver->isWidgetType())
+            return showHint(static_cast<QWidget *>(receiver), static_cast<QHelpEvent *>(event));
+        bool handled = false;
+        Guarded([&] { handled = QApplication::notify(receiver, event); });
+        return handled;
+    }
+
+private:
+    static bool showHint(QWidget *control, QHelpEvent *event)
+    {
+        if (control->toolTip().isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+            return false;
+        }
+        QToolTip::showText(event->globalPos(), control->toolTip(), control, {}, HintHidePause);
+        return true;
+    }
+};
+
+const char *const NoDisplayHint =
+    "%s: no display to show the window on. Start it inside a desktop session, or "
+    "without a screen under a virtual one: xvfb-run -a %s\n";
+
+QByteArray programName(const char *argv0)
+{
+    return QFileInfo(QString::fromLocal8Bit(argv0)).fileName().toLocal8Bit();
+}
+
+QByteArray ProgramName;
+
+// Qt ends the process with a long platform-plugin message when it cannot reach
+// a display; say it in one line instead.
+void startupMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtFatalMsg) {
+        std::fprintf(stderr, NoDisplayHint, ProgramName.constData(), ProgramName.constData());
+        std::_Exit(1);
+    }
+    if (!message.contains(u"could not connect to display"_qs))
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+bool displayMissing()
+{
+    return qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
+           qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+void showBox(const QString &text, TMessageForm::Kind kind)
+{
+    const QString caption = Application ? Application->Title() : QString();
+    TMessageForm box(caption, text, kind, QApplication::activeWindow());
+    box.exec();
+}
+
+} // namespace
+
+QString TitleFromFileName(const QString &path)
+{
+    QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.indexOf(u'.');
+    if (dot >= 0)
+        name.truncate(dot);
+    return name.left(1) + name.mid(1).toLower();
+}
+
+QString ErrorBoxText(const QString &message)
+{
+    if (!message.isEmpty() && message.back().unicode() > u'.')
+        return message + u'.';
+    return message;
+}
+
+void ShowMessage(const QString &text)
+{
+    showBox(text, TMessageForm::mtNone);
+}
+
+void ShowErrorBox(const QString &message)
+{
+    showBox(ErrorBoxText(message), TMessageForm::mtError);
+}
+
+void HandleException(const std::exception_ptr &error) noexcept
+{
+    try {
+        try {
+            std::rethrow_exception(error);
+        } catch (const Exception &e) {
+            ShowErrorBox(e.Message());
+        } catch (const std::exception &e) {
+            ShowErrorBox(QString::fromUtf8(e.what()));
+        } catch (...) {
+            ShowErrorBox(u"Unknown error"_qs);
+        }
+    } catch (...) {
+        std::fputs("An error occurred while reporting an error\n", stderr);
+    }
+}
+
+TApplication::TApplication(int &argc, char **argv)
+{
+    ProgramName = programName(argc > 0 ? argv[0] : "Zorvel");
+    if (displayMissing()) {
+        std::fprintf(stderr, NoDisplayHint, ProgramName.constData(), ProgramName.constData());
+        std::exit(1);
+    }
+    // The window is laid out in pixels and is never scaled.
+    if (qEnvironmentVariableIsEmpty("QT_ENABLE_HIGHDPI_SCALING"))
+        qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+
+    const QtMessageHandler previous = qInstallMessageHandler(startupMessages);
+    FQtApp = std::make_unique<TQtApplication>(argc, argv);
+    qInstallMessageHandler(previous);
+
+    QApplication::setStyle(new TStyle);
+    QApplication::setWindowIcon(QIcon(u":/res/zorvel.png"_qs));
+    FTitle = TitleFromFileName(QCoreApplication::applicationFilePath());
+    Application = this;
+}
+
+TApplication::~TApplication()
+{
+    delete FMainForm;
+    Application = nullptr;
+}
+
+void TApplication::adoptForm(TForm *form)
+{
+    if (!FMainForm)
+        FMainForm = form;
+    form->DoCreate();
+}
+
+int TApplication::Run()
+{
+    if (!FMainForm)
+        return 0;
+    FMainForm->show();
+    return QApplication::exec();
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <memory>
+#include <utility>
+
+class QApplication;
+class TForm;
+
+// Reports an error that escaped a handler in the general error box.
+void HandleException(const std::exception_ptr &error) noexcept;
+
+// Runs one event handler; an error that escapes it is reported in the general
+// error box and never reaches Qt's event loop.
+template <class Handler>
+void Guarded(Handler &&handler) noexcept
+{
+    try {
+        std::forward<Handler>(handler)();
+    } catch (...) {
+        HandleException(std::current_exception());
+    }
+}
+
+// The application's title from an executable's path: the file name cut before
+// its first full stop, every character after the first in lower case.
+QString TitleFromFileName(const QString &path);
+
+// Shows text in a modal box with the application's title and one "OK";
+// returns when the user has closed it.
+void ShowMessage(const QString &text);
+
+// The general error box: the application's title, a stop icon, one "OK", and
+// the message with a full stop added unless it ends in one or in a lesser code.
+void ShowErrorBox(const QString &message);
+
+// The text the general error box shows for an error's message.
+QString ErrorBoxText(const QString &message);
+
+// The application object: its title and icon, hints, the main window, the loop.
+class TApplication
+{
+public:
+    TApplication(int &argc, char **argv);
+    ~TApplication();
+
+    void Initialize() {}
+
+    // Creates a form, stores it in ref and runs its OnCreate; the first form
+    // becomes the main window.
+    template <class Form>
+    void CreateForm(Form *&ref)
+    {
+        auto *form = new Form;
+        ref = form;
+        adoptForm(form);
+    }
+
+    // Shows the main window and passes input to the handlers until it closes.
+    int Run();
+
+    const QString &Title() const { return FTitle; }
+
+private:
+    void adoptForm(TForm *form);
+
+    std::unique_ptr<QApplication> FQtApp;
+    QString FTitle;
+    TForm *FMainForm = nullptr;
+};
+
+extern TApplication *Application;

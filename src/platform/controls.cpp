@@ -1,0 +1,315 @@
+#include "controls.h"
+
+#include "application.h"
+#include "graphics.h"
+
+#include <QFocusEvent>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QScreen>
+
+#include <climits>
+
+namespace {
+
+bool canTakeTabFocus(const QWidget *w)
+{
+    return w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus);
+}
+
+QList<QWidget *> tabOrder(QWidget *window, const QWidget *container)
+{
+    QList<QWidget *> order;
+    for (QWidget *w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+        if (!container || container->isAncestorOf(w))
+            order.append(w);
+    }
+    return order;
+}
+
+// The key's letter in upper case: Qt names a letter key by its capital.
+QChar keyLetter(const QKeyEvent *event)
+{
+    const int key = event->key();
+    if (key <= 0 || key > 0xFFFF || !QChar(char16_t(key)).isLetter())
+        return {};
+    return QChar(char16_t(key)).toUpper();
+}
+
+} // namespace
+
+bool SelectNext(QWidget *from, bool forward, QWidget *container)
+{
+    QWidget *window = from ? from->window() : nullptr;
+    if (!window)
+        return false;
+    const QList<QWidget *> order = tabOrder(window, container);
+    if (order.isEmpty())
+        return false;
+
+    const qsizetype count = order.size();
+    qsizetype start = order.indexOf(from);
+    if (start < 0)
+        start = forward ? count - 1 : 0;
+    qsizetype i = start;
+    do {
+        i = forward ? (i + 1) % count : (i + count - 1) % count;
+        if (canTakeTabFocus(order[i])) {
+            order[i]->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    } while (i != start);
+    return false;
+}
+
+void CentreOnScreen(QWidget *window)
+{
+    const QScreen *screen = window->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->geometry();
+    const QSize outer = window->frameGeometry().size();
+    window->move(area.x() + std::max(0, (area.width() - outer.width()) / 2),
+                 area.y() + std::max(0, (area.height() - outer.height()) / 2));
+}
+
+// TForm
+
+TForm::TForm(QWidget *parent) : QWidget(parent, Qt::Window)
+{
+    setBorderIcons(FBorderIcons);
+}
+
+void TForm::setBorderIcons(TBorderIcons icons)
+{
+    FBorderIcons = icons;
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (icons & biSystemMenu)
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (icons & biMinimize)
+        flags |= Qt::WindowMinimizeButtonHint;
+    if (icons & biMaximize)
+        flags |= Qt::WindowMaximizeButtonHint;
+    setWindowFlags(flags);
+}
+
+void TForm::DoCreate()
+{
+    // The form description gives its font in points; the window uses it in pixels.
+    QFont pixelFont = font();
+    if (pixelFont.pointSizeF() > 0)
+        pixelFont.setPixelSize(PointsToPixels(pixelFont.pointSizeF()));
+    pixelFont.setFamilies(WithFallbackFaces(pixelFont.family()));
+    setFont(pixelFont);
+    Guarded([this] { emit OnCreate(this); });
+}
+
+bool TForm::focusNextPrevChild(bool next)
+{
+    QWidget *from = focusWidget();
+    SelectNext(from ? from : this, next);
+    return true;
+}
+
+bool TForm::event(QEvent *event)
+{
+    // The window manager tells the frame's size only once the window is up.
+    const bool placed = event->type() == QEvent::Move || event->type() == QEvent::WindowActivate;
+    if (FCentreWhenFramed && placed && frameGeometry() != geometry()) {
+        FCentreWhenFramed = false;
+        CentreOnScreen(this);
+    }
+    if (event->type() == QEvent::KeyPress && pressAccelerator(static_cast<QKeyEvent *>(event)))
+        return true;
+    return QWidget::event(event);
+}
+
+bool TForm::pressAccelerator(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (mods & ~(Qt::AltModifier | Qt::ShiftModifier))
+        return false;
+    // Without Alt the letter alone counts only while a button has the focus.
+    if (!(mods & Qt::AltModifier) && !qobject_cast<TButton *>(focusWidget()))
+        return false;
+    const QChar letter = keyLetter(event);
+    if (letter.isNull())
+        return false;
+    for (TButton *button : findChildren<TButton *>()) {
+        if (button->isVisible() && button->isEnabled() && button->AccessLetter() == letter) {
+            button->click();
+            return true;
+        }
+    }
+    return false;
+}
+
+void TForm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!FShown) {
+        FShown = true;
+        if (FPosition == poScreenCenter) {
+            CentreOnScreen(this);
+            FCentreWhenFramed = frameGeometry() == geometry();
+        }
+        // The first tab stop takes the focus as if tabbed into, its text selected.
+        if (!focusWidget())
+            SelectNext(this, true);
+    }
+}
+
+// TEdit
+
+TEdit::TEdit(QWidget *parent) : QLineEdit(parent)
+{
+    setMaxLength(INT_MAX);
+}
+
+void TEdit::SetFocus()
+{
+    setFocus(Qt::OtherFocusReason);
+    selectAll();
+}
+
+void TEdit::focusInEvent(QFocusEvent *event)
+{
+    QLineEdit::focusInEvent(event);
+    const bool returning = FFocusWhileAway && (event->reason() == Qt::ActiveWindowFocusReason ||
+                                               event->reason() == Qt::PopupFocusReason);
+    FFocusWhileAway = false;
+    // Coming back to the window keeps the caret where it was; a click places it.
+    if (!returning && event->reason() != Qt::MouseFocusReason)
+        selectAll();
+}
+
+void TEdit::focusOutEvent(QFocusEvent *event)
+{
+    FFocusWhileAway =
+        event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason;
+    QLineEdit::focusOutEvent(event);
+}
+
+void TEdit::keyPressEvent(QKeyEvent *event)
+{
+    if (event->modifiers() & (Qt::AltModifier | Qt::MetaModifier)) {
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    QChar key;
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        key = QChar(u'\r');
+    else if (event->text().size() == 1)
+        key = event->text().front();
+    else {
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+
+    const QChar typed = key;
+    Guarded([&] { emit OnKeyPress(this, key); });
+    if (key.isNull())
+        event->accept();
+    else if (key != typed)
+        insert(QString(key));
+    else
+        QLineEdit::keyPressEvent(event);
+}
+
+// TButton
+
+TButton::TButton(QWidget *parent) : QPushButton(parent)
+{
+    setAutoDefault(false);
+    connect(this, &QAbstractButton::clicked, this,
+            [this] { Guarded([this] { emit OnClick(this); }); });
+}
+
+QChar TButton::AccessLetter() const
+{
+    const QString caption = text();
+    for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] == u'&') {
+            if (caption[i + 1] != u'&')
+                return caption[i + 1].toUpper();
+            ++i; // "&&" is a plain ampersand
+        }
+    }
+    return {};
+}
+
+bool TButton::event(QEvent *event)
+{
+    // The window presses buttons by their access letters itself (in either case,
+    // and without Alt while a button has the focus), so Qt's own shortcut goes.
+    if (event->type() == QEvent::Polish)
+        setShortcut(QKeySequence());
+    return QPushButton::event(event);
+}
+
+void TButton::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            click();
+            return;
+        case Qt::Key_Right:
+        case Qt::Key_Down:
+            SelectNext(this, true, parentWidget());
+            return;
+        case Qt::Key_Left:
+        case Qt::Key_Up:
+            SelectNext(this, false, parentWidget());
+            return;
+        default:
+            break;
+        }
+    }
+    QPushButton::keyPressEvent(event);
+}
+
+// TBitBtn
+
+TBitBtn::TBitBtn(QWidget *parent) : TButton(parent) {}
+
+void TBitBtn::setKind(Kind kind)
+{
+    FKind = kind;
+    if (kind != bkClose)
+        return;
+    QIcon glyph;
+    glyph.addFile(QStringLiteral(":/res/close.png"), {}, QIcon::Normal);
+    glyph.addFile(QStringLiteral(":/res/close-disabled.png"), {}, QIcon::Disabled);
+    setIcon(glyph);
+    setIconSize({18, 18});
+    connect(this, &QAbstractButton::clicked, this, [this] { window()->close(); });
+}
+
+// TLabel
+
+TLabel::TLabel(QWidget *parent) : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+}
+
+void TLabel::SetCaption(const QString &caption)
+{
+    setText(caption);
+    resize(sizeHint());
+}
+
+bool TLabel::event(QEvent *event)
+{
+    if (event->type() == QEvent::Polish)
+        resize(sizeHint());
+    return QLabel::event(event);
+}
+
+// TGroupBox
+
+TGroupBox::TGroupBox(QWidget *parent) : QGroupBox(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+}

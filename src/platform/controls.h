@@ -1,0 +1,159 @@
+#pragma once
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QWidget>
+
+// Moves the focus from the given control to the next (or previous) tab stop of
+// the window's tab order, wrapping at the ends. With a container, only the tab
+// stops inside it take part. Returns false when no control can take the focus.
+bool SelectNext(QWidget *from, bool forward, QWidget *container = nullptr);
+
+// Places a top-level window, frame included, in the middle of its screen.
+void CentreOnScreen(QWidget *window);
+
+// A top-level window built from a form description.
+class TForm : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(TBorderIcons BorderIcons READ BorderIcons WRITE setBorderIcons)
+    Q_PROPERTY(TPosition Position READ Position WRITE setPosition)
+
+public:
+    enum TBorderIcon
+    {
+        biSystemMenu = 1,
+        biMinimize = 2,
+        biMaximize = 4
+    };
+    Q_DECLARE_FLAGS(TBorderIcons, TBorderIcon)
+    Q_FLAG(TBorderIcons)
+    enum TPosition
+    {
+        poDesigned,
+        poScreenCenter
+    };
+    Q_ENUM(TPosition)
+
+    explicit TForm(QWidget *parent = nullptr);
+
+    TBorderIcons BorderIcons() const { return FBorderIcons; }
+    void setBorderIcons(TBorderIcons icons);
+    TPosition Position() const { return FPosition; }
+    void setPosition(TPosition position) { FPosition = position; }
+
+    // Runs OnCreate once the form's controls exist; called by the application.
+    void DoCreate();
+
+signals:
+    void OnCreate(QObject *Sender);
+
+protected:
+    bool focusNextPrevChild(bool next) override;
+    bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    bool pressAccelerator(QKeyEvent *event);
+
+    TBorderIcons FBorderIcons = {biSystemMenu, biMinimize, biMaximize};
+    TPosition FPosition = poDesigned;
+    bool FShown = false;
+    bool FCentreWhenFramed = false;
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(TForm::TBorderIcons)
+
+// A single-line text field. Takes any text of any length; selects its whole
+// text when it gets the focus other than by a mouse click.
+class TEdit : public QLineEdit
+{
+    Q_OBJECT
+
+public:
+    explicit TEdit(QWidget *parent = nullptr);
+
+    void SetFocus();
+
+signals:
+    // Each typed character (Enter as carriage return, code 13) before the field
+    // sees it; a handler that sets Key to 0 swallows it.
+    void OnKeyPress(QObject *Sender, QChar &Key);
+
+protected:
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    // Still the window's focus while another window is active.
+    bool FFocusWhileAway = false;
+};
+
+// A push button: a click, Space, or Enter while focused presses it; so do its
+// access letter with Alt and, while a button has the focus, the letter alone.
+class TButton : public QPushButton
+{
+    Q_OBJECT
+
+public:
+    explicit TButton(QWidget *parent = nullptr);
+
+    // The underlined letter of the caption, or a null character.
+    QChar AccessLetter() const;
+
+signals:
+    void OnClick(QObject *Sender);
+
+protected:
+    bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+};
+
+// A button with a glyph; of the Close kind it closes its window.
+class TBitBtn : public TButton
+{
+    Q_OBJECT
+    Q_PROPERTY(Kind kind READ kind WRITE setKind)
+
+public:
+    enum Kind
+    {
+        bkCustom,
+        bkClose
+    };
+    Q_ENUM(Kind)
+
+    explicit TBitBtn(QWidget *parent = nullptr);
+
+    Kind kind() const { return FKind; }
+    void setKind(Kind kind);
+
+private:
+    Kind FKind = bkCustom;
+};
+
+// One line of static text, sized to its text.
+class TLabel : public QLabel
+{
+    Q_OBJECT
+
+public:
+    explicit TLabel(QWidget *parent = nullptr);
+
+    void SetCaption(const QString &caption);
+
+protected:
+    bool event(QEvent *event) override;
+};
+
+// A frame with a caption that holds other controls; never a tab stop.
+class TGroupBox : public QGroupBox
+{
+    Q_OBJECT
+
+public:
+    explicit TGroupBox(QWidget *parent = nullptr);
+};

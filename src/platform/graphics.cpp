@@ -1,0 +1,117 @@
+#include "graphics.h"
+
+#include "application.h"
+
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <cmath>
+#include <cstdlib>
+
+int PointsToPixels(qreal points)
+{
+    return int(std::lround(points * PixelsPerInch / 72.0));
+}
+
+QStringList WithFallbackFaces(const QString &face)
+{
+    return {face, QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans"),
+            QStringLiteral("sans-serif")};
+}
+
+void TCanvas::MoveTo(int X, int Y)
+{
+    FPenPos = {X, Y};
+}
+
+void TCanvas::LineTo(int X, int Y)
+{
+    // Bresenham, so that every pixel is exactly the pen's and the last one is left out.
+    int x = FPenPos.x();
+    int y = FPenPos.y();
+    const int dx = std::abs(X - x);
+    const int dy = -std::abs(Y - y);
+    const int sx = x < X ? 1 : -1;
+    const int sy = y < Y ? 1 : -1;
+    int err = dx + dy;
+    const QRgb pen = clBlack.rgb();
+    while (x != X || y != Y) {
+        if (FPicture.rect().contains(x, y))
+            FPicture.setPixel(x, y, pen);
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y += sy;
+        }
+    }
+    FPenPos = {X, Y};
+}
+
+QFont TCanvas::QtFont() const
+{
+    QFont font;
+    font.setFamilies(WithFallbackFaces(Font.Name));
+    font.setPixelSize(PointsToPixels(Font.Size));
+    font.setStyleStrategy(QFont::NoAntialias);
+    return font;
+}
+
+void TCanvas::TextOut(int X, int Y, const QString &Text)
+{
+    const QFont font = QtFont();
+    const QFontMetrics metrics(font);
+    const QRect box(X, Y, metrics.horizontalAdvance(Text), metrics.height());
+
+    QPainter painter(&FPicture);
+    painter.setFont(font);
+    painter.fillRect(box, clWhite);
+    painter.setPen(Font.Color);
+    painter.drawText(X, Y + metrics.ascent(), Text);
+}
+
+void TCanvas::FillRect(const QRect &rect)
+{
+    QPainter(&FPicture).fillRect(rect, clWhite);
+}
+
+TImage::TImage(QWidget *parent) : QWidget(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+TCanvas &TImage::Canvas()
+{
+    if (!FCanvas) {
+        FPicture = QImage(size(), QImage::Format_RGB32);
+        FPicture.fill(clWhite);
+        FCanvas = std::make_unique<TCanvas>(FPicture);
+    }
+    update();
+    return *FCanvas;
+}
+
+void TImage::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().window());
+    if (!FPicture.isNull())
+        painter.drawImage(0, 0, FPicture);
+}
+
+void TImage::mousePressEvent(QMouseEvent *event)
+{
+    const QPoint at = event->position().toPoint();
+    Guarded([&] { emit OnMouseDown(this, event->button(), event->modifiers(), at.x(), at.y()); });
+}
+
+void TImage::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // The second press of a double click is a press like any other.
+    mousePressEvent(event);
+}
