@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QHelpEvent>
 #include <QIcon>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QToolTip>
@@ -97,8 +98,12 @@ bool displayMissing()
 void showBox(const QString &text, TMessageForm::Kind kind)
 {
     const QString caption = Application ? Application->Title() : QString();
-    TMessageForm box(caption, text, kind, QApplication::activeWindow());
+    const QPointer<QWidget> owner = QApplication::activeWindow();
+    TMessageForm box(caption, text, kind, owner);
     box.exec();
+    // Input goes back to the window the box interrupted.
+    if (owner)
+        owner->activateWindow();
 }
 
 } // namespace
@@ -169,7 +174,7 @@ TApplication::TApplication(int &argc, char **argv)
 
 TApplication::~TApplication()
 {
-    delete FMainForm;
+    delete FMainForm.data();
     Application = nullptr;
 }
 

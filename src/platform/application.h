@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 
 #include <exception>
@@ -68,7 +69,7 @@ private:
 
     std::unique_ptr<QApplication> FQtApp;
     QString FTitle;
-    TForm *FMainForm = nullptr;
+    QPointer<TForm> FMainForm;
 };
 
 extern TApplication *Application;

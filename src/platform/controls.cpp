@@ -192,8 +192,9 @@ void TEdit::focusOutEvent(QFocusEvent *event)
 
 void TEdit::keyPressEvent(QKeyEvent *event)
 {
+    // Alt with a letter is for the window's buttons, never text for the field.
     if (event->modifiers() & (Qt::AltModifier | Qt::MetaModifier)) {
-        QLineEdit::keyPressEvent(event);
+        event->ignore();
         return;
     }
     QChar key;

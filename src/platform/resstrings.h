@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-// One entry of a program's string table.
+// One entry of a program's string table; Text is null-terminated and lives as long as the program.
 struct TResString
 {
     std::uint16_t Id;

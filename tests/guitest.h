@@ -1,0 +1,104 @@
+#pragma once
+
+// Helpers for tests that drive real windows on Qt's offscreen platform.
+
+#include "platform/application.h"
+#include "platform/msgbox.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+// A message box as the user saw it.
+struct SeenBox
+{
+    QString Caption;
+    QString Text;
+    bool StopIcon = false;
+
+    bool operator==(const SeenBox &) const = default;
+};
+
+inline char *toString(const SeenBox &box)
+{
+    const QString shown =
+        box.Caption + u" | "_qs + box.Text + (box.StopIcon ? u" | stop"_qs : QString());
+    return qstrdup(shown.toUtf8().constData());
+}
+
+// Runs action and answers every box that opens meanwhile with answer (a key
+// sent to the box, or a callback that closes it); returns the boxes in order.
+inline QList<SeenBox> AnswerBoxes(const std::function<void()> &action,
+                                  const std::function<void(TMessageForm *)> &answer = {})
+{
+    QList<SeenBox> seen;
+    QTimer watcher;
+    watcher.setInterval(5);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<TMessageForm *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        const auto *text = box->findChild<QLabel *>(u"Message"_qs);
+        seen.append({box->windowTitle(), text ? text->text() : QString(),
+                     box->findChild<QLabel *>(u"Icon"_qs) != nullptr});
+        if (answer)
+            answer(box);
+        else
+            QTest::keyClick(box, Qt::Key_Return);
+    });
+    watcher.start();
+    action();
+    watcher.stop();
+    return seen;
+}
+
+// A key press and release, letters of any script included (with their text, in
+// upper case when Shift is held).
+inline void PressKey(QWidget *widget, int key, Qt::KeyboardModifiers modifiers = {})
+{
+    if (key < 0x80 || key > 0xFFFF) {
+        QTest::keyClick(widget, Qt::Key(key), modifiers);
+        return;
+    }
+    const QChar letter{char16_t(key)};
+    const QString text((modifiers & Qt::ShiftModifier) ? letter.toUpper() : letter.toLower());
+    QTest::sendKeyEvent(QTest::Press, widget, Qt::Key(key), text, modifiers);
+    QTest::sendKeyEvent(QTest::Release, widget, Qt::Key(key), text, modifiers);
+}
+
+// A mouse press and release at an exact point of a widget (QTest takes (0, 0)
+// for "the centre").
+inline void ClickAt(QWidget *widget, QPoint at, Qt::MouseButton button = Qt::LeftButton,
+                    Qt::KeyboardModifiers modifiers = {})
+{
+    const QPointF local(at);
+    const QPointF global(widget->mapToGlobal(at));
+    QMouseEvent press(QEvent::MouseButtonPress, local, local, global, button, button, modifiers);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, local, global, button, {}, modifiers);
+    QApplication::sendEvent(widget, &release);
+}
+
+inline QStringList TextsOf(const QList<SeenBox> &boxes)
+{
+    QStringList texts;
+    for (const SeenBox &box : boxes)
+        texts.append(box.Text);
+    return texts;
+}
+
+// main() for a GUI test: the real application object on the offscreen platform.
+#define ZORVEL_GUI_TEST_MAIN(TestClass)                                                            \
+    int main(int argc, char *argv[])                                                               \
+    {                                                                                              \
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))                                        \
+            qputenv("QT_QPA_PLATFORM", "offscreen");                                               \
+        TApplication application(argc, argv);                                                      \
+        TestClass test;                                                                            \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&test, argc, argv);                                                    \
+    }

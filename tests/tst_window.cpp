@@ -1,0 +1,580 @@
+#include "guitest.h"
+
+#include "catalogue.h"
+#include "main.h"
+#include "platform/graphics.h"
+
+#include <QAccessible>
+#include <QStyle>
+
+namespace {
+
+const QRgb Black = qRgb(0, 0, 0);
+const QRgb White = qRgb(255, 255, 255);
+const QRgb Olive = qRgb(128, 128, 0);
+const QRgb Green = qRgb(0, 128, 0);
+
+const QString InitialArrival = u"Ты пришёл на землю в 14-й раз"_qs;
+const TDigitCounts InitialCounts{5, 3, 0, 0, 0, 0, 2, 1, 3};
+
+QSet<QRgb> coloursIn(const QImage &image, const QRect &area)
+{
+    QSet<QRgb> colours;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            colours.insert(image.pixel(x, y) | 0xFF000000u);
+    return colours;
+}
+
+// The area of cell k's count, clear of grid lines and of the cell number.
+QRect countArea(int cell)
+{
+    const int row = (cell - 1) / 3;
+    const int col = (cell - 1) % 3;
+    return {20 + 69 * col, 2 + 56 * row, 45, 50};
+}
+
+QRect numberArea(int cell)
+{
+    const int row = (cell - 1) / 3;
+    const int col = (cell - 1) % 3;
+    return {5 + 70 * col, 5 + 55 * row, 12, 12};
+}
+
+} // namespace
+
+class TestWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void startState();
+    void layout();
+    void accessibility();
+    void pressesBeforeRunShowNothing();
+    void keyboard_data();
+    void keyboard();
+    void enterInFieldInsertsNothing();
+    void buttonKeys_data();
+    void buttonKeys();
+    void runWithInitialDate();
+    void failingField_data();
+    void failingField();
+    void calculationError_data();
+    void calculationError();
+    void secondRunLeavesNoRemnant();
+    void clicks_data();
+    void clicks();
+    void clicksOnCellsWithoutReadings();
+    void failedRunKeepsSquareSelectable();
+    void about();
+    void hintTimings();
+
+private:
+    template <class T>
+    T *control(const char *name) const
+    {
+        T *found = form->findChild<T *>(QString::fromLatin1(name));
+        if (!found)
+            qFatal("no control %s", name);
+        return found;
+    }
+    QWidget *widget(const QString &name) const
+    {
+        return name == u"fmZorvel" ? form : form->findChild<QWidget *>(name);
+    }
+    QImage picture() const { return control<TImage>("Image1")->grab().toImage(); }
+    void setDate(const QString &day, const QString &month, const QString &year);
+    QList<SeenBox> run();
+    QList<SeenBox> pressImage(int x, int y, Qt::MouseButton button = Qt::LeftButton,
+                              Qt::KeyboardModifiers modifiers = {});
+
+    TfmZorvel *form = nullptr;
+};
+
+void TestWindow::init()
+{
+    Application->CreateForm(form);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowActive(form));
+}
+
+void TestWindow::cleanup()
+{
+    delete form;
+    form = nullptr;
+}
+
+void TestWindow::setDate(const QString &day, const QString &month, const QString &year)
+{
+    control<TEdit>("edDay")->setText(day);
+    control<TEdit>("edMonth")->setText(month);
+    control<TEdit>("edYear")->setText(year);
+}
+
+QList<SeenBox> TestWindow::run()
+{
+    return AnswerBoxes([&] { control<TButton>("bnRun")->click(); });
+}
+
+QList<SeenBox> TestWindow::pressImage(int x, int y, Qt::MouseButton button,
+                                      Qt::KeyboardModifiers modifiers)
+{
+    auto *image = control<TImage>("Image1");
+    return AnswerBoxes([&] { ClickAt(image, {x, y}, button, modifiers); });
+}
+
+void TestWindow::startState()
+{
+    QCOMPARE(control<TEdit>("edDay")->text(), u"10"_qs);
+    QCOMPARE(control<TEdit>("edMonth")->text(), u"12"_qs);
+    QCOMPARE(control<TEdit>("edYear")->text(), u"1978"_qs);
+    QCOMPARE(QApplication::focusWidget(), control<TEdit>("edDay"));
+    QCOMPARE(control<TEdit>("edDay")->selectedText(), u"10"_qs);
+    QCOMPARE(control<TLabel>("lbPrihod")->text(), QString());
+    QVERIFY(!SquareReady);
+
+    const QImage image = picture();
+    QCOMPARE(image.size(), QSize(208, 169));
+    QCOMPARE(coloursIn(image, image.rect()), (QSet<QRgb>{Black, White, Olive}));
+    for (int line : {0, 69, 138, 207})
+        for (int y = 0; y < 169; ++y)
+            QCOMPARE(image.pixel(line, y) | 0xFF000000u, Black);
+    for (int line : {0, 56, 112, 168})
+        for (int x = 0; x < 208; ++x)
+            QCOMPARE(image.pixel(x, line) | 0xFF000000u, Black);
+    for (int cell = 1; cell <= 9; ++cell) {
+        QVERIFY2(coloursIn(image, numberArea(cell)).contains(Olive), "cell number missing");
+        QCOMPARE(coloursIn(image, countArea(cell)), QSet<QRgb>{White});
+    }
+}
+
+void TestWindow::layout()
+{
+    QCOMPARE(form->windowTitle(), u"Zorvel - Характеристика человека"_qs);
+    QCOMPARE(form->size(), QSize(441, 180));
+    QCOMPARE(form->minimumSize(), form->maximumSize());
+    QVERIFY(!(form->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(form->windowFlags() & Qt::WindowMinimizeButtonHint);
+
+    const struct
+    {
+        const char *Name;
+        QPoint Place;
+        QSize Size; // empty: sized to its text
+        const char *Hint;
+    } controls[] = {
+        {"Image1", {224, 8}, {208, 169}, "Нажмите на квадратик, чтобы прочитать текст"},
+        {"GroupBox1", {8, 8}, {209, 169}, ""},
+        {"Label1", {8, 32}, {}, ""},
+        {"Label2", {8, 72}, {}, ""},
+        {"Label3", {8, 112}, {}, ""},
+        {"lbPrihod", {8, 144}, {}, ""},
+        {"edDay", {56, 32}, {25, 21}, "Ввод дня рождения"},
+        {"edMonth", {56, 72}, {25, 21}, "Ввод месяца рождения"},
+        {"edYear", {56, 112}, {41, 21}, "Ввод года рождения"},
+        {"bnRun", {112, 32}, {83, 25}, "Жми - для подсчёта"},
+        {"bnAbout", {112, 112}, {83, 25}, "О программе"},
+        {"bbClose", {112, 72}, {83, 25}, "Уйти"},
+    };
+    for (const auto &c : controls) {
+        const QWidget *w = control<QWidget>(c.Name);
+        QCOMPARE(w->pos(), c.Place);
+        QCOMPARE(w->size(), c.Size.isEmpty() ? w->sizeHint() : c.Size);
+        QCOMPARE(w->toolTip(), QString::fromUtf8(c.Hint));
+    }
+    QCOMPARE(control<TButton>("bnRun")->text(), u"&Пуск"_qs);
+    QCOMPARE(control<TButton>("bbClose")->text(), u"&Закрыть"_qs);
+    QCOMPARE(control<TButton>("bnAbout")->text(), u"&О программе"_qs);
+    QCOMPARE(control<TBitBtn>("bbClose")->iconSize(), QSize(18, 18));
+    QVERIFY(!control<TBitBtn>("bbClose")->icon().isNull());
+    QCOMPARE(control<TGroupBox>("GroupBox1")->title(), u"Введите дату рождения:"_qs);
+    QCOMPARE(control<TLabel>("Label1")->text(), u"День:"_qs);
+    QCOMPARE(control<TLabel>("Label2")->text(), u"Месяц:"_qs);
+    QCOMPARE(control<TLabel>("Label3")->text(), u"Год:"_qs);
+    QCOMPARE(form->font().pixelSize(), 11);
+
+    // The tab stops, in the window's tab order.
+    QStringList order;
+    for (QWidget *w = form->nextInFocusChain(); w != form; w = w->nextInFocusChain())
+        if (w->focusPolicy() & Qt::TabFocus)
+            order << w->objectName();
+    QCOMPARE(order, (QStringList{u"edDay"_qs, u"edMonth"_qs, u"edYear"_qs, u"bnRun"_qs,
+                                 u"bnAbout"_qs, u"bbClose"_qs}));
+}
+
+void TestWindow::accessibility()
+{
+    const auto name = [](QWidget *w) {
+        return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name);
+    };
+    QCOMPARE(name(control<TEdit>("edDay")), u"День"_qs);
+    QCOMPARE(name(control<TEdit>("edMonth")), u"Месяц"_qs);
+    QCOMPARE(name(control<TEdit>("edYear")), u"Год"_qs);
+    QCOMPARE(name(control<TButton>("bnRun")), u"Пуск"_qs);
+    QCOMPARE(name(control<TButton>("bbClose")), u"Закрыть"_qs);
+    QCOMPARE(name(control<TButton>("bnAbout")), u"О программе"_qs);
+
+    auto *image = control<TImage>("Image1");
+    auto *picture = QAccessible::queryAccessibleInterface(image);
+    QCOMPARE(picture->text(QAccessible::Name), u"Квадрат"_qs);
+    QCOMPARE(picture->text(QAccessible::Description), u"Пустой квадрат 3 на 3"_qs);
+    run();
+    QCOMPARE(picture->text(QAccessible::Description), u"Ряды: 5 3 0; 0 0 0; 2 1 3"_qs);
+}
+
+void TestWindow::pressesBeforeRunShowNothing()
+{
+    for (const QPoint at : {QPoint(30, 20), QPoint(138, 56), QPoint(207, 168)})
+        QCOMPARE(pressImage(at.x(), at.y()), QList<SeenBox>());
+}
+
+void TestWindow::keyboard_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("to");
+
+    const int none = Qt::NoModifier;
+    QTest::newRow("Enter in edDay") << u"edDay"_qs << int(Qt::Key_Return) << none << u"edMonth"_qs;
+    QTest::newRow("Enter in edMonth")
+        << u"edMonth"_qs << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << u"edYear"_qs;
+    QTest::newRow("Enter in edYear") << u"edYear"_qs << int(Qt::Key_Return) << none << u"bnRun"_qs;
+    QTest::newRow("Tab from edDay") << u"edDay"_qs << int(Qt::Key_Tab) << none << u"edMonth"_qs;
+    QTest::newRow("Tab from edYear") << u"edYear"_qs << int(Qt::Key_Tab) << none << u"bnRun"_qs;
+    QTest::newRow("Tab from bnRun") << u"bnRun"_qs << int(Qt::Key_Tab) << none << u"bnAbout"_qs;
+    QTest::newRow("Tab from bnAbout") << u"bnAbout"_qs << int(Qt::Key_Tab) << none << u"bbClose"_qs;
+    QTest::newRow("Tab from bbClose") << u"bbClose"_qs << int(Qt::Key_Tab) << none << u"edDay"_qs;
+    QTest::newRow("Shift+Tab from edDay")
+        << u"edDay"_qs << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << u"bbClose"_qs;
+    QTest::newRow("Shift+Tab from bnRun")
+        << u"bnRun"_qs << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << u"edYear"_qs;
+    QTest::newRow("Right on bnRun") << u"bnRun"_qs << int(Qt::Key_Right) << none << u"bnAbout"_qs;
+    QTest::newRow("Down on bnAbout") << u"bnAbout"_qs << int(Qt::Key_Down) << none << u"bbClose"_qs;
+    QTest::newRow("Right on bbClose wraps")
+        << u"bbClose"_qs << int(Qt::Key_Right) << none << u"edDay"_qs;
+    QTest::newRow("Left on bnRun") << u"bnRun"_qs << int(Qt::Key_Left) << none << u"edYear"_qs;
+    QTest::newRow("Up on bnAbout") << u"bnAbout"_qs << int(Qt::Key_Up) << none << u"bnRun"_qs;
+    QTest::newRow("Right in a field moves the caret")
+        << u"edDay"_qs << int(Qt::Key_Right) << none << u"edDay"_qs;
+    QTest::newRow("Esc in a field") << u"edDay"_qs << int(Qt::Key_Escape) << none << u"edDay"_qs;
+    QTest::newRow("Esc on a button") << u"bnRun"_qs << int(Qt::Key_Escape) << none << u"bnRun"_qs;
+}
+
+void TestWindow::keyboard()
+{
+    QFETCH(QString, from);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, to);
+
+    QWidget *start = widget(from);
+    start->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), start);
+
+    const QList<SeenBox> boxes = AnswerBoxes(
+        [&] { QTest::keyClick(start, Qt::Key(key), Qt::KeyboardModifiers(modifiers)); });
+    QCOMPARE(boxes, QList<SeenBox>());
+    QCOMPARE(QApplication::focusWidget(), widget(to));
+    QVERIFY(form->isVisible());
+    QCOMPARE(control<TLabel>("lbPrihod")->text(), QString()); // nothing ran
+    if (auto *field = qobject_cast<TEdit *>(widget(to)); field && to != from)
+        QCOMPARE(field->selectedText(), field->text());
+}
+
+void TestWindow::enterInFieldInsertsNothing()
+{
+    auto *day = control<TEdit>("edDay");
+    day->setFocus(Qt::MouseFocusReason);
+    day->setCursorPosition(1);
+    QTest::keyClick(day, Qt::Key_Return);
+    QCOMPARE(day->text(), u"10"_qs);
+    // Other characters reach the field unchanged: letters, signs, anything.
+    auto *month = control<TEdit>("edMonth");
+    month->clear();
+    QTest::keyClicks(month, u"a+ $-"_qs);
+    QCOMPARE(month->text(), u"a+ $-"_qs);
+}
+
+void TestWindow::buttonKeys_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("result"); // "run", "about", "close" or "nothing"
+
+    const int none = Qt::NoModifier;
+    const int alt = Qt::AltModifier;
+    const int altShift = Qt::AltModifier | Qt::ShiftModifier;
+    QTest::newRow("Enter on bnRun") << u"bnRun"_qs << int(Qt::Key_Return) << none << u"run"_qs;
+    QTest::newRow("Space on bnRun") << u"bnRun"_qs << int(Qt::Key_Space) << none << u"run"_qs;
+    QTest::newRow("Enter on bnAbout")
+        << u"bnAbout"_qs << int(Qt::Key_Return) << none << u"about"_qs;
+    QTest::newRow("Enter on bbClose")
+        << u"bbClose"_qs << int(Qt::Key_Return) << none << u"close"_qs;
+    QTest::newRow("Space on bbClose") << u"bbClose"_qs << int(Qt::Key_Space) << none << u"close"_qs;
+    QTest::newRow("Alt+П in a field") << u"edDay"_qs << 0x41F << alt << u"run"_qs;
+    QTest::newRow("Alt+Shift+П in a field") << u"edYear"_qs << 0x41F << altShift << u"run"_qs;
+    QTest::newRow("Alt+О in a field") << u"edMonth"_qs << 0x41E << alt << u"about"_qs;
+    QTest::newRow("Alt+З on a button") << u"bnRun"_qs << 0x417 << alt << u"close"_qs;
+    QTest::newRow("П alone on a button") << u"bnAbout"_qs << 0x41F << none << u"run"_qs;
+    QTest::newRow("О alone on a button")
+        << u"bnRun"_qs << 0x41E << int(Qt::ShiftModifier) << u"about"_qs;
+    QTest::newRow("П alone in a field") << u"edDay"_qs << 0x41F << none << u"nothing"_qs;
+    QTest::newRow("Alt with another letter") << u"edDay"_qs << 0x416 << alt << u"nothing"_qs;
+    QTest::newRow("Ctrl+П on a button")
+        << u"bnAbout"_qs << 0x41F << int(Qt::ControlModifier) << u"nothing"_qs;
+}
+
+void TestWindow::buttonKeys()
+{
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, result);
+
+    QWidget *start = widget(focus);
+    start->setFocus(Qt::TabFocusReason);
+    const QList<SeenBox> boxes =
+        AnswerBoxes([&] { PressKey(start, key, Qt::KeyboardModifiers(modifiers)); });
+
+    QCOMPARE(control<TLabel>("lbPrihod")->text(), result == u"run" ? InitialArrival : QString());
+    QCOMPARE(boxes.size(), result == u"about" ? 1 : 0);
+    if (result == u"about")
+        QVERIFY(boxes[0].Text.startsWith(u"Zorvel\r\n"));
+    QCOMPARE(form->isVisible(), result != u"close");
+}
+
+void TestWindow::runWithInitialDate()
+{
+    QCOMPARE(run(), QList<SeenBox>());
+    QCOMPARE(control<TLabel>("lbPrihod")->text(), InitialArrival);
+    QCOMPARE(control<TLabel>("lbPrihod")->size(), control<TLabel>("lbPrihod")->sizeHint());
+    QCOMPARE(DigitCounts, InitialCounts);
+    QVERIFY(SquareReady);
+
+    const QImage image = picture();
+    QCOMPARE(coloursIn(image, image.rect()), (QSet<QRgb>{Black, White, Olive, Green}));
+    for (int cell = 1; cell <= 9; ++cell) {
+        QVERIFY(coloursIn(image, numberArea(cell)).contains(Olive));
+        QCOMPARE(coloursIn(image, countArea(cell)), (QSet<QRgb>{White, Green}));
+    }
+    // The text boxes are filled white and the glyphs drawn without antialiasing.
+    QCOMPARE(coloursIn(image, {20, 1, 20, 40}), (QSet<QRgb>{White, Green}));
+}
+
+void TestWindow::failingField_data()
+{
+    QTest::addColumn<QString>("day");
+    QTest::addColumn<QString>("month");
+    QTest::addColumn<QString>("year");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("field");
+
+    const QString again = u" .Попробуй ещё."_qs;
+    const QString dayRange = u"Диапазон дня выходит за 1>X>31"_qs + again;
+    QTest::newRow("day 0") << u"0"_qs << u"12"_qs << u"1978"_qs << dayRange << u"edDay"_qs;
+    QTest::newRow("day 32") << u"32"_qs << u"12"_qs << u"1978"_qs << dayRange << u"edDay"_qs;
+    QTest::newRow("day and month wrong")
+        << u"abc"_qs << u"13"_qs << u"1978"_qs
+        << u"'abc' is not a valid integer value .Попробуй ещё."_qs << u"edDay"_qs;
+    QTest::newRow("empty day") << QString() << u"12"_qs << u"1978"_qs
+                               << u"'' is not a valid integer value .Попробуй ещё."_qs
+                               << u"edDay"_qs;
+    QTest::newRow("month 13") << u"10"_qs << u"13"_qs << u"1978"_qs
+                              << u"Диапазон месяца выходит за 1>X>12"_qs + again << u"edMonth"_qs;
+    QTest::newRow("year 1890") << u"10"_qs << u"12"_qs << u"1890"_qs
+                               << u"Диапазон года выходит за 1890>X>2050"_qs + again
+                               << u"edYear"_qs;
+    QTest::newRow("trailing blank")
+        << u"10"_qs << u"12"_qs << u"1978 "_qs
+        << u"'1978 ' is not a valid integer value .Попробуй ещё."_qs << u"edYear"_qs;
+    QTest::newRow("markup stays text")
+        << u"<b>1</b>"_qs << u"12"_qs << u"1978"_qs
+        << u"'<b>1</b>' is not a valid integer value .Попробуй ещё."_qs << u"edDay"_qs;
+}
+
+void TestWindow::failingField()
+{
+    QFETCH(QString, day);
+    QFETCH(QString, month);
+    QFETCH(QString, year);
+    QFETCH(QString, message);
+    QFETCH(QString, field);
+
+    run(); // an earlier square that must survive the failure
+    const QImage before = picture();
+    control<TButton>("bnRun")->setFocus(Qt::TabFocusReason);
+    setDate(day, month, year);
+
+    const QList<SeenBox> boxes = run();
+    QCOMPARE(boxes, (QList<SeenBox>{{Application->Title(), message, false}}));
+    auto *failing = qobject_cast<TEdit *>(widget(field));
+    QCOMPARE(form->focusWidget(), failing);
+    QTRY_COMPARE(QApplication::focusWidget(), failing);
+    QCOMPARE(failing->selectedText(), failing->text());
+    QCOMPARE(control<TEdit>("edDay")->text(), day);
+    QCOMPARE(control<TLabel>("lbPrihod")->text(), InitialArrival);
+    QCOMPARE(DigitCounts, InitialCounts);
+    QVERIFY(SquareReady);
+    QCOMPARE(picture(), before);
+}
+
+void TestWindow::calculationError_data()
+{
+    QTest::addColumn<QString>("day");
+    QTest::addColumn<QString>("year");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("negative W3") << u"9"_qs << u"2000"_qs
+                                 << u"'-' is not a valid integer value."_qs;
+    QTest::newRow("leading blank")
+        << u" 7"_qs << u"2000"_qs << u"' ' is not a valid integer value."_qs;
+    QTest::newRow("plus sign") << u"+7"_qs << u"2000"_qs << u"'+' is not a valid integer value."_qs;
+    QTest::newRow("hex day") << u"$1F"_qs << u"2000"_qs << u"'$' is not a valid integer value."_qs;
+    QTest::newRow("0x year") << u"7"_qs << u"0x7D0"_qs << u"'x' is not a valid integer value."_qs;
+}
+
+void TestWindow::calculationError()
+{
+    QFETCH(QString, day);
+    QFETCH(QString, year);
+    QFETCH(QString, message);
+
+    run();
+    const QImage before = picture();
+    auto *month = control<TEdit>("edMonth");
+    month->setFocus(Qt::TabFocusReason);
+    setDate(day, u"1"_qs, year);
+
+    QCOMPARE(run(), (QList<SeenBox>{{Application->Title(), message, true}}));
+    QCOMPARE(form->focusWidget(), month);
+    QCOMPARE(control<TLabel>("lbPrihod")->text(), InitialArrival);
+    QCOMPARE(DigitCounts, InitialCounts);
+    QCOMPARE(picture(), before);
+
+    // The window goes on working.
+    setDate(u"1"_qs, u"1"_qs, u"2000"_qs);
+    QCOMPARE(run(), QList<SeenBox>());
+    QCOMPARE(control<TLabel>("lbPrihod")->text(), u"Ты пришёл на землю в 7-й раз"_qs);
+}
+
+void TestWindow::secondRunLeavesNoRemnant()
+{
+    setDate(u"011"_qs, u"11"_qs, u"1914"_qs); // a count of 10 in cell 1
+    run();
+    const QImage tenInCellOne = picture();
+    setDate(u"10"_qs, u"12"_qs, u"1978"_qs);
+    run();
+    const QImage second = picture();
+    QVERIFY(second != tenInCellOne);
+
+    TfmZorvel *fresh = nullptr;
+    Application->CreateForm(fresh);
+    fresh->show();
+    AnswerBoxes([&] { fresh->findChild<TButton *>(u"bnRun"_qs)->click(); });
+    const QImage firstRun = fresh->findChild<TImage *>(u"Image1"_qs)->grab().toImage();
+    delete fresh;
+    QCOMPARE(second, firstRun);
+}
+
+void TestWindow::clicks_data()
+{
+    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("y");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QList<int>>("cells");
+
+    const int left = Qt::LeftButton;
+    const int none = Qt::NoModifier;
+    QTest::newRow("inside cell 1") << 30 << 20 << left << none << QList{1};
+    QTest::newRow("first pixel") << 0 << 0 << left << none << QList{1};
+    QTest::newRow("inside cell 5") << 100 << 80 << left << none << QList{5};
+    QTest::newRow("last pixel") << 207 << 168 << left << none << QList{9};
+    QTest::newRow("right edge of cell 1") << 68 << 20 << left << none << QList{1};
+    QTest::newRow("left edge of cell 2") << 70 << 20 << left << none << QList{2};
+    QTest::newRow("gap at the top") << 69 << 0 << left << none << QList<int>{};
+    QTest::newRow("gap in the middle") << 69 << 30 << left << none << QList<int>{};
+    QTest::newRow("gap at the bottom") << 69 << 55 << left << none << QList<int>{};
+    QTest::newRow("line x=138, top row") << 138 << 20 << left << none << QList{2, 3};
+    QTest::newRow("line y=56") << 30 << 56 << left << none << QList{1, 4};
+    QTest::newRow("line x=69, middle row") << 69 << 80 << left << none << QList{4, 5};
+    QTest::newRow("line y=112") << 100 << 112 << left << none << QList{5, 8};
+    QTest::newRow("x=69 on y=56") << 69 << 56 << left << none << QList{4, 5};
+    QTest::newRow("crossing 138, 56") << 138 << 56 << left << none << QList{2, 3, 5, 6};
+    QTest::newRow("crossing 138, 112") << 138 << 112 << left << none << QList{5, 6, 8, 9};
+    QTest::newRow("crossing 69, 112") << 69 << 112 << left << none << QList{4, 5, 7, 8};
+    QTest::newRow("with Shift, Ctrl and Alt")
+        << 30 << 20 << left << int(Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)
+        << QList{1};
+    QTest::newRow("right button") << 30 << 20 << int(Qt::RightButton) << none << QList<int>{};
+    QTest::newRow("middle button") << 138 << 56 << int(Qt::MiddleButton) << none << QList<int>{};
+}
+
+void TestWindow::clicks()
+{
+    QFETCH(int, x);
+    QFETCH(int, y);
+    QFETCH(int, button);
+    QFETCH(int, modifiers);
+    QFETCH(QList<int>, cells);
+
+    run();
+    QList<SeenBox> expected;
+    for (int cell : cells)
+        expected.append(
+            {Application->Title(), *CellMessage(std::uint8_t(cell), DigitCounts[cell - 1]), false});
+    QCOMPARE(pressImage(x, y, Qt::MouseButton(button), Qt::KeyboardModifiers(modifiers)), expected);
+    if (x == 138 && y == 56 && button == Qt::LeftButton)
+        QCOMPARE(expected.front().Text,
+                 u"Квадрат 2 (биоэнергия).\r\n3 - Вы хороший экстрасенс."_qs);
+}
+
+void TestWindow::clicksOnCellsWithoutReadings()
+{
+    setDate(u"011"_qs, u"11"_qs, u"1914"_qs); // counts 10, 0, 0 / 1, 0, 0 / 0, 0, 3
+    run();
+    QCOMPARE(pressImage(30, 20), QList<SeenBox>()); // a count of 10 says nothing
+    QCOMPARE(TextsOf(pressImage(40, 56)), QStringList{*CellMessage(4, 1)});
+
+    setDate(u"1"_qs, u"1"_qs, u"2000"_qs); // no nine
+    run();
+    QCOMPARE(TextsOf(pressImage(180, 140)), QStringList{u"Косяк"_qs});
+}
+
+void TestWindow::failedRunKeepsSquareSelectable()
+{
+    run();
+    control<TEdit>("edDay")->setText(u"0"_qs);
+    QCOMPARE(run().size(), 1);
+    QCOMPARE(TextsOf(pressImage(30, 20)),
+             QStringList{u"Квадрат 1 ().\r\n5 - Диктатор, самодур."_qs});
+}
+
+void TestWindow::about()
+{
+    const QList<SeenBox> boxes =
+        AnswerBoxes([&] { control<TButton>("bnAbout")->click(); },
+                    [](TMessageForm *box) { QTest::keyClick(box, Qt::Key_Escape); });
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes[0].Caption, Application->Title());
+    QCOMPARE(boxes[0].Caption, TitleFromFileName(QCoreApplication::applicationFilePath()));
+    QVERIFY(!boxes[0].StopIcon);
+    const QStringList lines = boxes[0].Text.split(u"\r\n"_qs);
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[0], u"Zorvel"_qs);
+    QVERIFY(lines[1].contains(u"2026"));
+    QCOMPARE(control<TLabel>("lbPrihod")->text(), QString());
+}
+
+void TestWindow::hintTimings()
+{
+    QCOMPARE(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 500);
+}
+
+ZORVEL_GUI_TEST_MAIN(TestWindow)
+#include "tst_window.moc"
