@@ -1,0 +1,363 @@
+#include "guitest.h"
+
+#include "platform/controls.h"
+#include "platform/graphics.h"
+#include "platform/sysutils.h"
+
+#include <QAccessible>
+#include <QBoxLayout>
+#include <QPushButton>
+#include <QScreen>
+
+class TestPlatform : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void titleFromFileName_data();
+    void titleFromFileName();
+    void errorBoxText_data();
+    void errorBoxText();
+    void guardReportsEscapingErrors_data();
+    void guardReportsEscapingErrors();
+    void messageBox();
+    void messageBoxClosesWith_data();
+    void messageBoxClosesWith();
+    void messageBoxWraps();
+    void messageBoxKeepsHugeTextsOnScreen();
+    void messageBoxIsAnAlert();
+    void lineToLeavesOutItsEnd();
+    void textOutFillsItsBox();
+    void fontSizesInPoints();
+    void editKeyHook();
+    void editTakesAnyLength();
+    void editSelectsOnFocus_data();
+    void editSelectsOnFocus();
+    void selectNext();
+};
+
+void TestPlatform::titleFromFileName_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("Windows name") << u"C:\\Programs\\ZORVEL.EXE"_qs << u"Zorvel"_qs;
+    QTest::newRow("installed") << u"/usr/bin/Zorvel"_qs << u"Zorvel"_qs;
+    QTest::newRow("first keeps its case") << u"/opt/zorvel"_qs << u"zorvel"_qs;
+    QTest::newRow("cut at the first dot") << u"/tmp/My.Prog.exe"_qs << u"My"_qs;
+    QTest::newRow("Cyrillic") << u"/tmp/ЗОРВЕЛ.exe"_qs << u"Зорвел"_qs;
+    QTest::newRow("dot first") << u"/tmp/.hidden"_qs << QString();
+}
+
+void TestPlatform::titleFromFileName()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, title);
+    QCOMPARE(TitleFromFileName(QString(path).replace(u'\\', u'/')), title);
+}
+
+void TestPlatform::errorBoxText_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("letter") << u"'-' is not a valid integer value"_qs
+                            << u"'-' is not a valid integer value."_qs;
+    QTest::newRow("Cyrillic letter") << u"Ошибка"_qs << u"Ошибка."_qs;
+    QTest::newRow("digit") << u"code 7"_qs << u"code 7."_qs;
+    QTest::newRow("colon") << u"see:"_qs << u"see:."_qs;
+    QTest::newRow("question mark") << u"why?"_qs << u"why?."_qs;
+    QTest::newRow("slash") << u"a/"_qs << u"a/."_qs;
+    QTest::newRow("full stop") << u"done."_qs << u"done."_qs;
+    QTest::newRow("comma") << u"a,"_qs << u"a,"_qs;
+    QTest::newRow("hyphen") << u"a-"_qs << u"a-"_qs;
+    QTest::newRow("parenthesis") << u"(a)"_qs << u"(a)"_qs;
+    QTest::newRow("exclamation") << u"a!"_qs << u"a!"_qs;
+    QTest::newRow("quote") << u"'a'"_qs << u"'a'"_qs;
+    QTest::newRow("blank") << u"a "_qs << u"a "_qs;
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void TestPlatform::errorBoxText()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    QCOMPARE(ErrorBoxText(message), shown);
+}
+
+void TestPlatform::guardReportsEscapingErrors_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("conversion error") << 0 << u"'x' is not a valid integer value."_qs;
+    QTest::newRow("standard exception") << 1 << u"vector."_qs;
+    QTest::newRow("anything else") << 2 << u"Unknown error."_qs;
+}
+
+void TestPlatform::guardReportsEscapingErrors()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, shown);
+    bool after = false;
+    const QList<SeenBox> boxes = AnswerBoxes([&] {
+        Guarded([&] {
+            if (kind == 0)
+                StrToInt(u"x"_qs);
+            else if (kind == 1)
+                throw std::out_of_range("vector");
+            else
+                throw 42;
+            after = true;
+        });
+    });
+    QVERIFY(!after);
+    QCOMPARE(boxes, (QList<SeenBox>{{Application->Title(), shown, true}}));
+}
+
+void TestPlatform::messageBox()
+{
+    const QString text = u"<b>Жирный?</b> &amp; \t 😀 漢字\r\nвторая строка"_qs;
+    TMessageForm *seen = nullptr;
+    QSize buttonSize;
+    const QList<SeenBox> boxes =
+        AnswerBoxes([&] { ShowMessage(text); },
+                    [&](TMessageForm *box) {
+                        seen = box;
+                        const auto *ok = box->findChild<QPushButton *>();
+                        QVERIFY(ok && ok->text() == u"OK" && ok->isDefault());
+                        QCOMPARE(box->findChildren<QPushButton *>().size(), 1);
+                        const auto *label = box->findChild<QLabel *>(u"Message"_qs);
+                        QCOMPARE(label->textFormat(), Qt::PlainText);
+                        // Two lines, the CR LF never shown as a character.
+                        QVERIFY(label->height() > 2 * label->fontMetrics().height() - 2);
+                        QVERIFY(label->height() < 3 * label->fontMetrics().height());
+                        QTest::mouseClick(const_cast<QPushButton *>(ok), Qt::LeftButton);
+                    });
+    QVERIFY(seen);
+    QCOMPARE(boxes, (QList<SeenBox>{{Application->Title(), text, false}}));
+}
+
+void TestPlatform::messageBoxClosesWith_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Enter") << int(Qt::Key_Return);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+    QTest::newRow("Esc") << int(Qt::Key_Escape);
+    QTest::newRow("Space on OK") << int(Qt::Key_Space);
+    QTest::newRow("close box") << 0;
+}
+
+void TestPlatform::messageBoxClosesWith()
+{
+    QFETCH(int, key);
+    const QList<SeenBox> boxes = AnswerBoxes([&] { ShowMessage(u"x"_qs); },
+                                             [&](TMessageForm *box) {
+                                                 QWidget *target =
+                                                     box->focusWidget() ? box->focusWidget() : box;
+                                                 if (key)
+                                                     QTest::keyClick(target, Qt::Key(key));
+                                                 else
+                                                     box->close();
+                                             });
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+}
+
+void TestPlatform::messageBoxWraps()
+{
+    QString words;
+    for (int i = 0; i < 300; ++i)
+        words += u"слово "_qs;
+    const int half = QGuiApplication::primaryScreen()->geometry().width() / 2;
+    AnswerBoxes([&] { ShowMessage(words); },
+                [&](TMessageForm *box) {
+                    const auto *label = box->findChild<QLabel *>(u"Message"_qs);
+                    QVERIFY(label->width() <= half);
+                    QVERIFY(label->width() > half - 100);
+                    QVERIFY(label->height() > 5 * label->fontMetrics().height());
+                    box->accept();
+                });
+}
+
+void TestPlatform::messageBoxKeepsHugeTextsOnScreen()
+{
+    const QString huge = u'\'' + QString(1'000'000, u'0') + u"' is not a valid integer value"_qs;
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QList<SeenBox> boxes = AnswerBoxes([&] { ShowMessage(huge); },
+                                       [&](TMessageForm *box) {
+                                           QVERIFY(box->width() <= screen.width());
+                                           QVERIFY(box->height() <= screen.height());
+                                           box->accept();
+                                       });
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes[0].Text, huge); // read out whole, though not all of it fits
+}
+
+void TestPlatform::messageBoxIsAnAlert()
+{
+    const QString text = u"Квадрат 1 ().\r\n5 - Диктатор, самодур."_qs;
+    AnswerBoxes([&] { ShowMessage(text); },
+                [&](TMessageForm *box) {
+                    QAccessibleInterface *alert = QAccessible::queryAccessibleInterface(box);
+                    QCOMPARE(alert->role(), QAccessible::AlertMessage);
+                    QCOMPARE(alert->text(QAccessible::Name), Application->Title());
+                    QCOMPARE(alert->text(QAccessible::Description), text);
+                    box->accept();
+                });
+}
+
+void TestPlatform::lineToLeavesOutItsEnd()
+{
+    QImage picture(10, 10, QImage::Format_RGB32);
+    picture.fill(clWhite);
+    TCanvas canvas(picture);
+    canvas.MoveTo(2, 1);
+    canvas.LineTo(2, 5); // vertical
+    canvas.LineTo(7, 5); // horizontal, from where the last one ended
+    canvas.MoveTo(0, 9);
+    canvas.LineTo(3, 6); // diagonal
+    canvas.MoveTo(8, 0);
+    canvas.LineTo(30, 0); // runs off the picture
+
+    QStringList rows;
+    for (int y = 0; y < 10; ++y) {
+        QString row;
+        for (int x = 0; x < 10; ++x)
+            row += picture.pixel(x, y) == clBlack.rgb() ? u'#' : u'.';
+        rows << row;
+    }
+    QCOMPARE(rows, (QStringList{
+                       u"........##"_qs,
+                       u"..#......."_qs,
+                       u"..#......."_qs,
+                       u"..#......."_qs,
+                       u"..#......."_qs,
+                       u"..#####..."_qs,
+                       u".........."_qs,
+                       u"..#......."_qs,
+                       u".#........"_qs,
+                       u"#........."_qs,
+                   }));
+}
+
+void TestPlatform::textOutFillsItsBox()
+{
+    QImage picture(100, 60, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    TCanvas canvas(picture);
+    canvas.Font.Size = 35;
+    canvas.Font.Color = clGreen;
+    canvas.TextOut(10, 5, u"7"_qs);
+
+    const QFontMetrics metrics(canvas.QtFont());
+    const QRect box(10, 5, metrics.horizontalAdvance(u"7"_qs), metrics.height());
+    QSet<QRgb> inside;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb pixel = picture.pixel(x, y);
+            if (box.contains(x, y))
+                inside.insert(pixel);
+            else
+                QCOMPARE(pixel, QColor(Qt::red).rgb()); // only the box changes
+        }
+    }
+    QCOMPARE(inside, (QSet<QRgb>{clWhite.rgb(), clGreen.rgb()}));
+}
+
+void TestPlatform::fontSizesInPoints()
+{
+    QCOMPARE(PointsToPixels(8), 11);
+    QCOMPARE(PointsToPixels(35), 47);
+    QImage picture(1, 1, QImage::Format_RGB32);
+    TCanvas canvas(picture);
+    QCOMPARE(canvas.QtFont().pixelSize(), 11);
+    QCOMPARE(canvas.QtFont().styleStrategy() & QFont::NoAntialias, QFont::NoAntialias);
+}
+
+void TestPlatform::editKeyHook()
+{
+    TForm window;
+    auto *edit = new TEdit(&window);
+    window.show();
+    QList<QChar> heard;
+    QObject::connect(edit, &TEdit::OnKeyPress, [&](QObject *sender, QChar &key) {
+        QCOMPARE(sender, edit);
+        heard << key;
+        if (key == u'x')
+            key = QChar(0); // swallowed
+        else if (key == u'a')
+            key = u'b'; // replaced
+    });
+    edit->setFocus();
+    QTest::keyClicks(edit, u"1x2a"_qs);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(edit->text(), u"12b"_qs);
+    QCOMPARE(heard, (QList<QChar>{u'1', u'x', u'2', u'a', u'\r'}));
+}
+
+void TestPlatform::editTakesAnyLength()
+{
+    TEdit edit;
+    const QString longText(100'000, u'7');
+    edit.setText(longText);
+    QCOMPARE(edit.text(), longText);
+}
+
+void TestPlatform::editSelectsOnFocus_data()
+{
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<bool>("selected");
+    QTest::newRow("Tab") << int(Qt::TabFocusReason) << true;
+    QTest::newRow("Shift+Tab") << int(Qt::BacktabFocusReason) << true;
+    QTest::newRow("set by the program") << int(Qt::OtherFocusReason) << true;
+    QTest::newRow("mouse click") << int(Qt::MouseFocusReason) << false;
+}
+
+void TestPlatform::editSelectsOnFocus()
+{
+    QFETCH(int, reason);
+    QFETCH(bool, selected);
+    TForm window;
+    auto *first = new TEdit(&window);
+    auto *second = new TEdit(&window);
+    second->setText(u"1978"_qs);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    first->setFocus();
+    second->setCursorPosition(2);
+    second->setFocus(Qt::FocusReason(reason));
+    QCOMPARE(second->selectedText(), selected ? u"1978"_qs : QString());
+}
+
+void TestPlatform::selectNext()
+{
+    // A window with a container in the middle of its tab order and a disabled control.
+    TForm window;
+    auto *a = new TEdit(&window);
+    auto *group = new TGroupBox(&window);
+    group->setLayout(new QVBoxLayout);
+    auto *b = new TButton(group);
+    auto *c = new TButton(group);
+    auto *d = new TEdit(&window);
+    auto *off = new TEdit(&window);
+    off->setEnabled(false);
+    QWidget::setTabOrder(a, b);
+    QWidget::setTabOrder(b, c);
+    QWidget::setTabOrder(c, off);
+    QWidget::setTabOrder(off, d);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    const auto step = [](QWidget *from, bool forward, QWidget *container = nullptr) {
+        SelectNext(from, forward, container);
+        return QApplication::focusWidget();
+    };
+    QCOMPARE(step(a, true), b);
+    QCOMPARE(step(c, true), d); // the disabled one is passed over
+    QCOMPARE(step(d, true), a); // wraps
+    QCOMPARE(step(a, false), d);
+    QCOMPARE(step(&window, true), a);  // not in the order: from the last entry
+    QCOMPARE(step(c, true, group), b); // inside the container only, wrapping
+    QCOMPARE(step(b, false, group), c);
+}
+
+ZORVEL_GUI_TEST_MAIN(TestPlatform)
+#include "tst_platform.moc"
