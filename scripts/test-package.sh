@@ -1,0 +1,268 @@
+#!/usr/bin/env bash
+# Tests installation and the Debian package, from a clean Release build in
+# build-pkg/ (made by scripts/package.sh):
+#  1. cmake --install into a temporary prefix: exactly the expected files, the
+#     lowercase command a relative link, the icons at their sizes, desktop entry
+#     and metainfo valid where they landed;
+#  2. the .deb: control fields, the same files under /usr, a stripped binary
+#     that names no path of this tree, Depends covering every library it links;
+#  3. the package unpacked into a scratch root: the desktop entry's command
+#     starts the program under Xvfb, its window appears, it touches no file of
+#     this tree, and the Qt plugins and the font it has loaded come from
+#     packages it declares;
+#  4. as root, when zorvel is not installed yet: apt-get install of the .deb,
+#     the same start from the installed menu entry, then purge, which must
+#     leave none of its files behind. ZORVEL_TEST_SYSTEM_INSTALL=0 skips this.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$(pwd -P)
+
+./scripts/deps.sh build run test package
+
+app_id=org.zorvel.Zorvel
+title="Zorvel - Характеристика человека"
+expected=(
+    bin/Zorvel
+    bin/zorvel
+    "share/applications/$app_id.desktop"
+    share/doc/zorvel/copyright
+    "share/icons/hicolor/128x128/apps/$app_id.png"
+    "share/icons/hicolor/16x16/apps/$app_id.png"
+    "share/icons/hicolor/48x48/apps/$app_id.png"
+    "share/icons/hicolor/scalable/apps/$app_id.svg"
+    "share/metainfo/$app_id.metainfo.xml"
+)
+
+work=$(mktemp -d /tmp/zorvel-pkg.XXXXXX)
+mkdir -p "$work/home" "$work/run"
+chmod 700 "$work/run"
+xvfb_pid=
+bus_pid=
+prog_pid=
+system_installed=
+cleanup() {
+    # strace would leave the program running when it alone is ended.
+    [[ -n $prog_pid ]] && pkill -TERM -P "$prog_pid" 2>/dev/null
+    [[ -n $prog_pid ]] && kill "$prog_pid" 2>/dev/null
+    [[ -n $bus_pid ]] && kill "$bus_pid" 2>/dev/null
+    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
+    [[ -n $system_installed ]] && apt-get purge -y -qq zorvel >/dev/null 2>&1
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "test-package: FAIL: $*" >&2
+    exit 1
+}
+step() { echo "== $*"; }
+
+# The sorted list of files and links under a directory, relative to it.
+list_tree() { (cd "$1" && find . \( -type f -o -type l \) | sed 's|^\./||' | LC_ALL=C sort); }
+expected_list() { printf '%s\n' "${expected[@]}" | LC_ALL=C sort; }
+
+# Desktop entry checks print nothing when the file is clean.
+validate_desktop() {
+    local out
+    out=$(desktop-file-validate "$1" 2>&1) || fail "desktop-file-validate: $out"
+    [[ -z $out ]] || fail "desktop-file-validate: $out"
+}
+
+# The installed package that owns a file. ldd and the dpkg database may name
+# the same library by /lib or /usr/lib.
+owner_of() {
+    local path=$1 candidates=("$1") p
+    candidates+=("$(realpath "$path")")
+    for p in "${candidates[@]}"; do
+        candidates+=("/usr$p" "${p#/usr}")
+    done
+    for p in "${candidates[@]}"; do
+        dpkg-query -S "$p" 2>/dev/null | grep -v '^diversion' | head -n1 | cut -d: -f1 && return 0
+    done
+    return 1
+}
+
+# Package names in a Depends-style field, one a line, versions dropped.
+package_names() { tr ',|' '\n' <<<"$1" | sed 's/(.*)//; s/:.*//; s/[[:space:]]//g' | sed '/^$/d'; }
+
+deb=$(./scripts/package.sh)
+version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' build-pkg/CPackConfig.cmake)
+echo "package: $deb (version $version)"
+
+step "cmake --install into a temporary prefix"
+prefix=$work/prefix
+cmake --install build-pkg --prefix "$prefix" >/dev/null
+list_tree "$prefix" | sed 's/^/    /'
+diff -u <(expected_list) <(list_tree "$prefix") || fail "installed files differ from the expected ones"
+[[ -x $prefix/bin/Zorvel && ! -L $prefix/bin/Zorvel ]] || fail "bin/Zorvel is not an executable file"
+[[ $(readlink "$prefix/bin/zorvel") == Zorvel ]] || fail "bin/zorvel is not a relative link to Zorvel"
+for size in 16 48 128; do
+    icon=$prefix/share/icons/hicolor/${size}x$size/apps/$app_id.png
+    [[ $(identify -format '%wx%h' "$icon") == "${size}x$size" ]] || fail "$icon is not $size by $size"
+done
+cmp -s "$prefix/share/icons/hicolor/16x16/apps/$app_id.png" res/zorvel.png ||
+    fail "the 16 px hicolor icon is not the program icon"
+validate_desktop "$prefix/share/applications/$app_id.desktop"
+appstreamcli validate-tree --no-net --pedantic --strict "$prefix" || fail "appstreamcli validate-tree"
+
+step "package control fields and contents"
+field() { dpkg-deb -f "$deb" "$1"; }
+[[ $(field Package) == zorvel ]] || fail "Package is '$(field Package)'"
+[[ $(field Version) == "$version" ]] || fail "Version is '$(field Version)', not $version"
+[[ $(field Architecture) == "$(dpkg --print-architecture)" ]] || fail "Architecture is '$(field Architecture)'"
+depends=$(field Depends)
+recommends=$(field Recommends)
+echo "    Depends: $depends"
+echo "    Recommends: $recommends"
+# dpkg-deb -c: the name is field 6; links go on with "-> target".
+diff -u <(expected_list) \
+    <(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed -n 's|^\./usr/||p' | LC_ALL=C sort) ||
+    fail "packaged files differ from the expected ones (under /usr)"
+dpkg-deb -c "$deb" | grep -q '^l.* \./usr/bin/zorvel -> Zorvel$' || fail "usr/bin/zorvel is not a link to Zorvel"
+
+root=$work/root
+dpkg-deb -x "$deb" "$root"
+binary=$root/usr/bin/Zorvel
+readelf -S "$binary" | grep -qE '\.(symtab|debug_)' && fail "the packaged binary is not stripped"
+readelf -d "$binary" | grep -qE 'R(UN)?PATH' && fail "the packaged binary has a library search path"
+strings -a "$binary" | grep -qF "$repo" && fail "the packaged binary names a path under $repo"
+
+declared=$(package_names "$depends")
+mapfile -t needed < <(readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+((${#needed[@]} > 0)) || fail "the binary links no libraries?"
+for lib in "${needed[@]}"; do
+    path=$(ldd "$binary" | awk -v lib="$lib" '$1 == lib { print $3 }')
+    [[ -n $path ]] || fail "ldd does not resolve $lib"
+    pkg=$(owner_of "$path") || fail "no package owns $path"
+    grep -qxF "$pkg" <<<"$declared" || fail "$lib comes from $pkg, which Depends does not name"
+    echo "    $lib: $pkg"
+done
+
+# Starts the desktop entry's command with PATH led by $1, under strace (file
+# calls into $2.trace), waits for the main window and its first text, keeps the
+# program's memory map ($2.maps) and ends it.
+display=
+bus=
+start_x() {
+    [[ -n $display ]] && return
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 100); do
+        [[ -s $work/display ]] && break
+        kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+        sleep 0.1
+    done
+    display=":$(tr -dc 0-9 <"$work/display")"
+    [[ $display != ":" ]] || fail "Xvfb gave no display number"
+    # A session bus of its own, as on a desktop; without one Qt would start
+    # dbus-launch, which outlives the program.
+    bus="unix:path=$work/run/bus"
+    dbus-daemon --session --nofork --nopidfile --address="$bus" >"$work/bus.log" 2>&1 &
+    bus_pid=$!
+    for _ in $(seq 100); do
+        [[ -S $work/run/bus ]] && break
+        kill -0 "$bus_pid" 2>/dev/null || fail "dbus-daemon did not start: $(cat "$work/bus.log")"
+        sleep 0.1
+    done
+}
+run_from_entry() {
+    local bindir=$1 out=$2 desktop=$3 exec_line cmd win pid
+    start_x
+    exec_line=$(sed -n 's/^Exec=//p' "$desktop" | head -n1)
+    # No field codes: the program takes no command line.
+    [[ $exec_line != *%* ]] || fail "Exec has field codes: $exec_line"
+    read -ra cmd <<<"$exec_line"
+    echo "    Exec=$exec_line (PATH led by $bindir)"
+    (cd "$work/home" && exec env -i HOME="$work/home" PATH="$bindir:/usr/bin:/bin" DISPLAY="$display" \
+        DBUS_SESSION_BUS_ADDRESS="$bus" XDG_RUNTIME_DIR="$work/run" LANG=C.UTF-8 QT_QPA_PLATFORM=xcb \
+        strace -f -qq -e trace=%file -o "$out.trace" "${cmd[@]}") >"$work/program.log" 2>&1 &
+    prog_pid=$!
+    win=
+    for _ in $(seq 200); do
+        win=$(DISPLAY=$display xdotool search --name "^$title\$" 2>/dev/null | head -n1) && [[ -n $win ]] && break
+        kill -0 "$prog_pid" 2>/dev/null || fail "the program ended before its window appeared: $(cat "$work/program.log")"
+        sleep 0.1
+    done
+    [[ -n $win ]] || fail "no window named '$title' within 20 s"
+    pid=$(DISPLAY=$display xdotool getwindowpid "$win")
+    [[ $(readlink "/proc/$pid/exe") == "$(realpath "$bindir/Zorvel")" ]] ||
+        fail "the window belongs to $(readlink "/proc/$pid/exe"), not $bindir/Zorvel"
+    echo "    window $win '$title', process $pid"
+    for _ in $(seq 50); do
+        grep -qE '/fonts/.*\.(ttf|otf|ttc|pfb)$' "/proc/$pid/maps" && break
+        sleep 0.1
+    done
+    cp "/proc/$pid/maps" "$out.maps"
+    kill -TERM "$pid"
+    for _ in $(seq 100); do
+        kill -0 "$prog_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$prog_pid" 2>/dev/null && fail "processes started by the program outlived it: $(pgrep -a -P "$prog_pid")"
+    wait "$prog_pid" || true
+    prog_pid=
+    if [[ -s $work/program.log ]]; then
+        sed 's/^/    program: /' "$work/program.log"
+    fi
+}
+
+# The trace: no path under this tree. The memory map: every Qt plugin it
+# loaded from a package named in Depends, and a font from Depends or Recommends.
+check_run() {
+    local out=$1 p pkg font_ok=
+    if awk -v r="$repo" 'index($0, r "/") == 1 || $0 == r' < <(grep -o '"/[^"]*"' "$out.trace" | tr -d '"') |
+        LC_ALL=C sort -u | grep .; then
+        fail "the installed program touched the paths above, under $repo"
+    fi
+    mapfile -t plugins < <(awk '$6 ~ /\/qt6\/plugins\// { print $6 }' "$out.maps" | LC_ALL=C sort -u)
+    ((${#plugins[@]} > 0)) || fail "no Qt plugin was loaded"
+    for p in "${plugins[@]}"; do
+        pkg=$(owner_of "$p") || fail "no package owns the plugin $p"
+        grep -qxF "$pkg" <<<"$declared" || fail "the plugin $p comes from $pkg, which Depends does not name"
+        echo "    plugin ${p##*/plugins/}: $pkg"
+    done
+    mapfile -t fonts < <(awk '$6 ~ /\/fonts\/.*\.(ttf|otf|ttc|pfb)$/ { print $6 }' "$out.maps" | LC_ALL=C sort -u)
+    for p in "${fonts[@]}"; do
+        pkg=$(owner_of "$p") || continue
+        if grep -qxF "$pkg" <<<"$declared"$'\n'"$(package_names "$recommends")"; then
+            font_ok=1
+            echo "    font ${p##*/}: $pkg"
+        fi
+    done
+    [[ -n $font_ok ]] || fail "no font it loaded comes from a declared package; loaded: ${fonts[*]:-none}"
+}
+
+step "start from the desktop entry, package unpacked into a scratch root"
+validate_desktop "$root/usr/share/applications/$app_id.desktop"
+run_from_entry "$root/usr/bin" "$work/root-run" "$root/usr/share/applications/$app_id.desktop"
+check_run "$work/root-run"
+
+step "apt-get install, start from the menu entry, purge"
+status=$(dpkg-query -W -f='${Status}' zorvel 2>/dev/null || true)
+if ((EUID != 0)) || [[ ${ZORVEL_TEST_SYSTEM_INSTALL:-1} == 0 ]]; then
+    echo "    skipped: needs root (and ZORVEL_TEST_SYSTEM_INSTALL not 0)"
+elif [[ $status == *installed* ]]; then
+    echo "    skipped: zorvel is already installed here ($status); it is left alone"
+else
+    system_installed=1
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$deb" >/dev/null ||
+        fail "apt-get install $deb"
+    [[ $(dpkg-query -W -f='${Status}' zorvel) == "install ok installed" ]] || fail "zorvel is not installed"
+    dpkg-query -L zorvel >"$work/owned"
+    for f in "${expected[@]}"; do
+        grep -qxF "/usr/$f" "$work/owned" || fail "the installed package lacks /usr/$f"
+    done
+    run_from_entry /usr/bin "$work/system-run" "/usr/share/applications/$app_id.desktop"
+    check_run "$work/system-run"
+    DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq zorvel >/dev/null || fail "apt-get purge zorvel"
+    system_installed=
+    status=$(dpkg-query -W -f='${Status}' zorvel 2>/dev/null || true)
+    [[ $status != *installed* || $status == *not-installed* ]] || fail "zorvel still installed: $status"
+    while read -r f; do
+        [[ -d $f && ! -L $f ]] && continue
+        [[ -e $f || -L $f ]] && fail "$f is still there after purge"
+    done <"$work/owned"
+    echo "    installed, started and purged cleanly"
+fi
+
+echo "test-package: all checks passed"
