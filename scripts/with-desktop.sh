@@ -2,53 +2,101 @@
 # Runs a command on a private virtual desktop: Xvfb, a session bus with the
 # accessibility bus, and the openbox window manager.
 #   scripts/with-desktop.sh COMMAND [ARGS...]
+# Every run gets a display, buses and configuration of its own, so several runs
+# can go on side by side. Exits with the command's status, or with 77 after one
+# line on stderr when a tool that the desktop needs is not installed.
 set -euo pipefail
 
-display=
-for n in $(seq 90 140); do
-    if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then
-        display=$n
-        break
-    fi
-done
-[[ -n "$display" ]] || { echo "with-desktop.sh: no free X display" >&2; exit 1; }
+missing=()
+need() { command -v "$1" >/dev/null 2>&1 || missing+=("$1 (package $2)"); }
+need Xvfb xvfb
+need dbus-launch dbus-x11
+need dbus-send dbus-bin
+need openbox openbox
+need xprop x11-utils
+atspi_launcher=/usr/libexec/at-spi-bus-launcher
+[[ -x $atspi_launcher ]] || missing+=("$atspi_launcher (package at-spi2-core)")
+if ((${#missing[@]})); then
+    echo "with-desktop.sh: no virtual desktop, missing: ${missing[*]}; install them with scripts/deps.sh test" >&2
+    exit 77
+fi
 
-workdir=$(mktemp -d)
+workdir=$(mktemp -d "${TMPDIR:-/tmp}/zorvel-desktop.XXXXXX")
 pids=()
+session_bus_pid=
 cleanup() {
+    local pid
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    [[ -n "${DBUS_SESSION_BUS_PID:-}" ]] && kill "$DBUS_SESSION_BUS_PID" 2>/dev/null || true
+    [[ -n "$session_bus_pid" ]] && kill "$session_bus_pid" 2>/dev/null || true
     wait 2>/dev/null || true
     rm -rf "$workdir"
 }
 trap cleanup EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
 
-Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >"$workdir/xvfb.log" 2>&1 &
+# Shows a helper's log and gives up.
+fail() {
+    echo "with-desktop.sh: $1" >&2
+    [[ -n "${2:-}" && -s "$2" ]] && sed 's/^/    /' "$2" >&2
+    exit 1
+}
+
+# Xvfb picks a free display itself and writes its number once it accepts clients.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
+    3>"$workdir/display" >"$workdir/xvfb.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 100); do
-    [[ -e /tmp/.X11-unix/X$display ]] && break
-    sleep 0.05
+display=
+for _ in $(seq 200); do
+    display=$(tr -dc 0-9 <"$workdir/display")
+    [[ -n "$display" ]] && break
+    kill -0 "${pids[0]}" 2>/dev/null || break
+    sleep 0.025
 done
+[[ -n "$display" ]] || fail "Xvfb did not start" "$workdir/xvfb.log"
 export DISPLAY=":$display"
-unset WAYLAND_DISPLAY
+unset WAYLAND_DISPLAY AT_SPI_BUS_ADDRESS SESSION_MANAGER
+
+# Private runtime and configuration folders: nothing of the user's desktop leaks in.
+mkdir -m 700 "$workdir/runtime" "$workdir/config"
+export XDG_RUNTIME_DIR="$workdir/runtime"
+export XDG_CONFIG_HOME="$workdir/config"
+[[ -n "${LANG:-}${LC_ALL:-}" ]] || export LANG=C.UTF-8
 
 eval "$(dbus-launch --sh-syntax)"
-export DBUS_SESSION_BUS_ADDRESS DBUS_SESSION_BUS_PID
-if [[ -x /usr/libexec/at-spi-bus-launcher ]]; then
-    /usr/libexec/at-spi-bus-launcher --launch-immediately >"$workdir/atspi.log" 2>&1 &
-    pids+=($!)
-fi
+session_bus_pid=$DBUS_SESSION_BUS_PID
+export DBUS_SESSION_BUS_ADDRESS
+
+"$atspi_launcher" --launch-immediately >"$workdir/atspi.log" 2>&1 &
+pids+=($!)
 openbox >"$workdir/openbox.log" 2>&1 &
 pids+=($!)
-# Wait until the window manager owns the screen.
-for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.05
+
+# Wait until the accessibility bus is announced and the window manager owns the screen.
+bus_up=false
+for _ in $(seq 200); do
+    if dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
+        org.a11y.Bus.GetAddress >/dev/null 2>&1; then
+        bus_up=true
+        break
+    fi
+    sleep 0.025
 done
+$bus_up || fail "the accessibility bus did not start" "$workdir/atspi.log"
+wm_up=false
+for _ in $(seq 200); do
+    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+        wm_up=true
+        break
+    fi
+    sleep 0.025
+done
+$wm_up || fail "openbox did not start" "$workdir/openbox.log"
 
 export QT_QPA_PLATFORM=xcb
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 set +e
 "$@"
 status=$?
+set -e
 exit $status
