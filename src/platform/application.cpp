@@ -68,7 +68,7 @@ private:
 
 const char *const NoDisplayHint =
     "%s: no display to show the window on. Start it inside a desktop session, or "
-    "without a screen under a virtual one: xvfb-run -a %s\n";
+    "without a screen under a virtual one: xvfb-run -a %s (Debian package xvfb)\n";
 
 QByteArray programName(const char *argv0)
 {
@@ -76,17 +76,33 @@ QByteArray programName(const char *argv0)
 }
 
 QByteArray ProgramName;
+// The program as it was started, for a command line the user can copy.
+QByteArray ProgramCommand;
+
+// What Qt says while it connects to the display, held back until it is known
+// whether it connected.
+QStringList StartupNotes;
+bool DisplayUnreachable = false;
 
 // Qt ends the process with a long platform-plugin message when it cannot reach
-// a display; say it in one line instead.
+// a display; say it in one line instead. Any other start-up failure is shown as
+// Qt reports it.
 void startupMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
-    if (type == QtFatalMsg) {
-        std::fprintf(stderr, NoDisplayHint, ProgramName.constData(), ProgramName.constData());
-        std::_Exit(1);
+    if (message.contains(u"could not connect to display"_qs))
+        DisplayUnreachable = true;
+    if (type != QtFatalMsg) {
+        StartupNotes.append(message);
+        return;
     }
-    if (!message.contains(u"could not connect to display"_qs))
+    if (DisplayUnreachable) {
+        std::fprintf(stderr, NoDisplayHint, ProgramName.constData(), ProgramCommand.constData());
+    } else {
+        for (const QString &note : std::as_const(StartupNotes))
+            std::fprintf(stderr, "%s\n", qPrintable(note));
         std::fprintf(stderr, "%s\n", qPrintable(message));
+    }
+    std::_Exit(1);
 }
 
 bool displayMissing()
@@ -153,9 +169,10 @@ void HandleException(const std::exception_ptr &error) noexcept
 
 TApplication::TApplication(int &argc, char **argv)
 {
-    ProgramName = programName(argc > 0 ? argv[0] : "Zorvel");
+    ProgramCommand = argc > 0 ? argv[0] : "Zorvel";
+    ProgramName = programName(ProgramCommand.constData());
     if (displayMissing()) {
-        std::fprintf(stderr, NoDisplayHint, ProgramName.constData(), ProgramName.constData());
+        std::fprintf(stderr, NoDisplayHint, ProgramName.constData(), ProgramCommand.constData());
         std::exit(1);
     }
     // The window is laid out in pixels and is never scaled.
@@ -165,6 +182,10 @@ TApplication::TApplication(int &argc, char **argv)
     const QtMessageHandler previous = qInstallMessageHandler(startupMessages);
     FQtApp = std::make_unique<TQtApplication>(argc, argv);
     qInstallMessageHandler(previous);
+    // Connected after all: what Qt said on the way goes out as usual.
+    for (const QString &note : std::as_const(StartupNotes))
+        qInfo("%s", qPrintable(note));
+    StartupNotes.clear();
 
     QApplication::setStyle(new TStyle);
     QApplication::setWindowIcon(QIcon(u":/res/zorvel.png"_qs));
