@@ -26,6 +26,26 @@ QSet<QRgb> coloursIn(const QImage &image, const QRect &area)
     return colours;
 }
 
+// Whether needle appears somewhere in haystack, pixel for pixel; the needle's
+// transparent pixels match anything.
+bool containsImage(const QImage &haystack, const QImage &needle)
+{
+    const QImage h = haystack.convertToFormat(QImage::Format_ARGB32);
+    const QImage n = needle.convertToFormat(QImage::Format_ARGB32);
+    for (int top = 0; top + n.height() <= h.height(); ++top)
+        for (int left = 0; left + n.width() <= h.width(); ++left) {
+            bool same = true;
+            for (int y = 0; same && y < n.height(); ++y)
+                for (int x = 0; same && x < n.width(); ++x) {
+                    const QRgb want = n.pixel(x, y);
+                    same = qAlpha(want) == 0 || (h.pixel(left + x, top + y) | 0xFF000000u) == want;
+                }
+            if (same)
+                return true;
+        }
+    return false;
+}
+
 // The area of cell k's count, clear of grid lines and of the cell number.
 QRect countArea(int cell)
 {
@@ -71,6 +91,8 @@ private slots:
     void clicksOnCellsWithoutReadings();
     void failedRunKeepsSquareSelectable();
     void about();
+    void glyphsAndIcon_data();
+    void glyphsAndIcon();
     void hintTimings();
 
 private:
@@ -190,7 +212,6 @@ void TestWindow::layout()
     QCOMPARE(control<TButton>("bbClose")->text(), u"&Закрыть"_qs);
     QCOMPARE(control<TButton>("bnAbout")->text(), u"&О программе"_qs);
     QCOMPARE(control<TBitBtn>("bbClose")->iconSize(), QSize(18, 18));
-    QVERIFY(!control<TBitBtn>("bbClose")->icon().isNull());
     QCOMPARE(control<TGroupBox>("GroupBox1")->title(), u"Введите дату рождения:"_qs);
     QCOMPARE(control<TLabel>("Label1")->text(), u"День:"_qs);
     QCOMPARE(control<TLabel>("Label2")->text(), u"Месяц:"_qs);
@@ -569,6 +590,32 @@ void TestWindow::about()
     QCOMPARE(lines[0], u"Zorvel"_qs);
     QVERIFY(lines[1].contains(u"2026"));
     QCOMPARE(control<TLabel>("lbPrihod")->text(), QString());
+}
+
+void TestWindow::glyphsAndIcon_data()
+{
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QString>("glyph");
+    QTest::newRow("enabled") << true << u":/res/close.png"_qs;
+    QTest::newRow("disabled") << false << u":/res/close-disabled.png"_qs;
+}
+
+// The pictures are built into the program and drawn where they belong.
+void TestWindow::glyphsAndIcon()
+{
+    QFETCH(bool, enabled);
+    QFETCH(QString, glyph);
+    const QImage picture(glyph);
+    QCOMPARE(picture.size(), QSize(18, 18));
+    auto *close = control<TBitBtn>("bbClose");
+    close->setEnabled(enabled);
+    QVERIFY(containsImage(close->grab().toImage(), picture));
+    close->setEnabled(true);
+
+    const QImage icon(u":/res/zorvel.png"_qs);
+    QCOMPARE(icon.size(), QSize(16, 16));
+    QCOMPARE(form->windowIcon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32),
+             icon.convertToFormat(QImage::Format_ARGB32));
 }
 
 void TestWindow::hintTimings()
