@@ -10,60 +10,14 @@
 
 #include "catalogue.h"
 #include "platform/resstrings.h"
+#include "selection.h"
 #include "xutils.h"
 
 #include <array>
-#include <charconv>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <optional>
-#include <string>
-#include <string_view>
 
 namespace {
-
-// The selection table, one row per cell, one column per count from 0 to 5 and
-// a last one for 6 and above: "<reading id>/<shown number>", "-" for no
-// message, "K" for the bare "Косяк".
-constexpr std::string_view Selection[9][7] = {
-    {"-", "65358/1", "65359/2", "65328/3", "65329/4", "65330/5", "-"},
-    {"65331/0", "65332/1", "65333/2", "65334/3", "65335/4", "-", "-"},
-    {"65336/0", "65337/1", "65338/2", "65339/3", "65339/3", "-", "-"},
-    {"65340/0", "65341/1", "65342/2", "65342/3", "65342/3", "-", "-"},
-    {"65343/0", "65312/1", "65313/2", "65314/3", "65314/4", "-", "-"},
-    {"65315/0", "65316/1", "65317/2", "65318/3", "65319/4", "-", "-"},
-    {"65320/0", "65321/1", "65322/2", "65323/3", "65324/4", "-", "-"},
-    {"65325/0", "65326/1", "65327/2", "65296/3", "65297/4", "-", "-"},
-    {"K", "65298/1", "65299/2", "65300/3", "65301/4", "65301/4", "K"},
-};
-
-constexpr std::string_view Titles[9] = {
-    "",       "биоэнергия",     "порядочность", "здоровье", "интуиция", "заземлённость",
-    "талант", "обязательность", "ум",
-};
-
-std::optional<QString> expectedMessage(int cell, int count)
-{
-    const std::string_view entry = Selection[cell - 1][count < 6 ? count : 6];
-    if (entry == "-")
-        return std::nullopt;
-    if (entry == "K")
-        return QString::fromUtf8("Косяк");
-
-    const auto slash = entry.find('/');
-    std::uint16_t id = 0;
-    std::from_chars(entry.data(), entry.data() + slash, id);
-    const std::string_view shown = entry.substr(slash + 1);
-    const QString reading = LoadResString(id);
-    if (reading.isEmpty())
-        fuzzinput::fail("a reading named by the selection table is missing",
-                        QByteArray::number(id));
-
-    std::string frame = "Квадрат " + std::to_string(cell) + " (" + std::string(Titles[cell - 1]) +
-                        ").\r\n" + std::string(shown) + " - ";
-    return QString::fromUtf8(frame.data(), static_cast<qsizetype>(frame.size())) + reading;
-}
 
 void checkCell(int cell, int count)
 {
@@ -71,7 +25,7 @@ void checkCell(int cell, int count)
     // Cells outside 1 to 9 are never asked for; they only must not crash.
     if (cell < 1 || cell > 9)
         return;
-    const auto expected = expectedMessage(cell, count);
+    const auto expected = selection::ExpectedMessage(cell, count);
     if (got != expected)
         fuzzinput::fail(
             "CellMessage disagrees with the selection table",

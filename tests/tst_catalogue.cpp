@@ -1,42 +1,11 @@
 #include "catalogue.h"
 #include "platform/resstrings.h"
+#include "selection.h"
 
 #include <QTest>
 
-namespace {
-
-// The selection table as it reads on paper: "id/shown", "Косяк" or "-" for nothing;
-// columns are the counts 0 to 5 and then 6 and above.
-const char *const Expected[9][7] = {
-    {"-", "65358/1", "65359/2", "65328/3", "65329/4", "65330/5", "-"},
-    {"65331/0", "65332/1", "65333/2", "65334/3", "65335/4", "-", "-"},
-    {"65336/0", "65337/1", "65338/2", "65339/3", "65339/3", "-", "-"},
-    {"65340/0", "65341/1", "65342/2", "65342/3", "65342/3", "-", "-"},
-    {"65343/0", "65312/1", "65313/2", "65314/3", "65314/4", "-", "-"},
-    {"65315/0", "65316/1", "65317/2", "65318/3", "65319/4", "-", "-"},
-    {"65320/0", "65321/1", "65322/2", "65323/3", "65324/4", "-", "-"},
-    {"65325/0", "65326/1", "65327/2", "65296/3", "65297/4", "-", "-"},
-    {"Косяк", "65298/1", "65299/2", "65300/3", "65301/4", "65301/4", "Косяк"},
-};
-
-const QString Titles[9] = {
-    QString(),           u"биоэнергия"_qs, u"порядочность"_qs,   u"здоровье"_qs, u"интуиция"_qs,
-    u"заземлённость"_qs, u"талант"_qs,     u"обязательность"_qs, u"ум"_qs,
-};
-
-std::optional<QString> expectedMessage(int cell, int countClass)
-{
-    const QString entry = QString::fromUtf8(Expected[cell - 1][countClass]);
-    if (entry == u"-")
-        return std::nullopt;
-    if (entry == u"Косяк")
-        return entry;
-    const auto parts = entry.split(u'/');
-    return u"Квадрат "_qs + QString::number(cell) + u" ("_qs + Titles[cell - 1] + u").\r\n"_qs +
-           parts[1] + u" - "_qs + LoadResString(parts[0].toUShort());
-}
-
-} // namespace
+using selection::ExpectedMessage;
+using selection::Titles;
 
 class TestCatalogue : public QObject
 {
@@ -80,7 +49,7 @@ void TestCatalogue::everyCellAndCount()
     QFETCH(int, count);
     QFETCH(int, countClass);
     QCOMPARE(CellMessage(std::uint8_t(cell), std::uint8_t(count)),
-             expectedMessage(cell, countClass));
+             ExpectedMessage(cell, countClass));
 }
 
 void TestCatalogue::workedExamples_data()
