@@ -77,7 +77,7 @@ owner_of() {
         candidates+=("/usr$p" "${p#/usr}")
     done
     for p in "${candidates[@]}"; do
-        dpkg-query -S "$p" 2>/dev/null | grep -v '^diversion' | head -n1 | cut -d: -f1 && return 0
+        dpkg-query -S "$p" 2>/dev/null | grep -v -m1 '^diversion' | cut -d: -f1 | grep . && return 0
     done
     return 1
 }
@@ -114,21 +114,28 @@ depends=$(field Depends)
 recommends=$(field Recommends)
 echo "    Depends: $depends"
 echo "    Recommends: $recommends"
-# dpkg-deb -c: the name is field 6; links go on with "-> target".
+# dpkg-deb -c: the name is field 6; links go on with "-> target". Listed once:
+# a reader that stops early (grep -q) would break dpkg-deb's pipe.
+contents=$(dpkg-deb -c "$deb")
 diff -u <(expected_list) \
-    <(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed -n 's|^\./usr/||p' | LC_ALL=C sort) ||
+    <(awk '$1 !~ /^d/ {print $6}' <<<"$contents" | sed -n 's|^\./usr/||p' | LC_ALL=C sort) ||
     fail "packaged files differ from the expected ones (under /usr)"
-dpkg-deb -c "$deb" | grep -q '^l.* \./usr/bin/zorvel -> Zorvel$' || fail "usr/bin/zorvel is not a link to Zorvel"
+grep -q '^l.* \./usr/bin/zorvel -> Zorvel$' <<<"$contents" || fail "usr/bin/zorvel is not a link to Zorvel"
 
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 binary=$root/usr/bin/Zorvel
-readelf -S "$binary" | grep -qE '\.(symtab|debug_)' && fail "the packaged binary is not stripped"
-readelf -d "$binary" | grep -qE 'R(UN)?PATH' && fail "the packaged binary has a library search path"
-strings -a "$binary" | grep -qF "$repo" && fail "the packaged binary names a path under $repo"
+# Each output is read whole: with pipefail, grep -q stopping early would make a
+# match look like a failed pipeline, and the check would pass.
+sections=$(readelf -S "$binary")
+dynamic=$(readelf -d "$binary")
+grep -qE '\.(symtab|debug_)' <<<"$sections" && fail "the packaged binary is not stripped"
+grep -qE 'R(UN)?PATH' <<<"$dynamic" && fail "the packaged binary has a library search path"
+strings -a "$binary" >"$work/strings"
+grep -qF "$repo" "$work/strings" && fail "the packaged binary names a path under $repo"
 
 declared=$(package_names "$depends")
-mapfile -t needed < <(readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+mapfile -t needed < <(sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' <<<"$dynamic")
 ((${#needed[@]} > 0)) || fail "the binary links no libraries?"
 for lib in "${needed[@]}"; do
     path=$(ldd "$binary" | awk -v lib="$lib" '$1 == lib { print $3 }')
