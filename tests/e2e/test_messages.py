@@ -1,0 +1,152 @@
+"""Message boxes on a real X server with a window manager: the box of each
+failing date field, read as a screen reader reads it, closed by each of its
+ways, and where the focus goes afterwards; the About box; the box's caption,
+the application's title taken from the program's file name."""
+
+import os
+import re
+import shutil
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from zorvel_e2e import (APP_TITLE, DAY_RANGE, FIELDS, INITIAL_ARRIVAL, INITIAL_ROWS, MONTH_RANGE,  # noqa: E402
+                        TRY_AGAIN, WINDOW_TITLE, YEAR_RANGE, ProgramTest, Zorvel, centre, click_at, key, main,
+                        not_an_integer)
+
+# Day, month, year typed; the box's text; the field that gets the focus; how
+# the box is closed.
+FAILING = [
+    (("0", "12", "1978"), DAY_RANGE, "edDay", "enter"),
+    (("32", "12", "1978"), DAY_RANGE, "edDay", "esc"),
+    (("-5", "12", "1978"), DAY_RANGE, "edDay", "closebox"),
+    (("$20", "12", "1978"), DAY_RANGE, "edDay", "ok"),
+    (("", "12", "1978"), not_an_integer("") + TRY_AGAIN, "edDay", "space"),
+    (("10 ", "12", "1978"), not_an_integer("10 ") + TRY_AGAIN, "edDay", "enter"),
+    (("-$1F", "12", "1978"), not_an_integer("-$1F") + TRY_AGAIN, "edDay", "esc"),
+    # The day fails first; the month is not checked.
+    (("абв", "13", "1978"), not_an_integer("абв") + TRY_AGAIN, "edDay", "closebox"),
+    (("10", "0", "1978"), MONTH_RANGE, "edMonth", "enter"),
+    (("10", "13", "1978"), MONTH_RANGE, "edMonth", "closebox"),
+    (("10", "Ёж", "1978"), not_an_integer("Ёж") + TRY_AGAIN, "edMonth", "ok"),
+    (("10", "12", "1890"), YEAR_RANGE, "edYear", "esc"),
+    (("10", "12", "2051"), YEAR_RANGE, "edYear", "closebox"),
+    (("10", "12", "abc"), not_an_integer("abc") + TRY_AGAIN, "edYear", "enter"),
+    (("10", "12", "2147483648"), not_an_integer("2147483648") + TRY_AGAIN, "edYear", "space"),
+    (("10", "12", "-2147483648"), YEAR_RANGE, "edYear", "ok"),
+]
+
+
+class FailingFieldTest(ProgramTest):
+    def restart(self):
+        self.z.stop()
+        self.z = Zorvel()
+
+    def test_each_failing_field(self):
+        for date, text, field, how in FAILING:
+            with self.subTest(date=date, closed_by=how):
+                self.restart()
+                z = self.z
+                z.type_date(*date)
+                z.run_command()
+                alert = z.wait_alert()
+                self.assertEqual(alert.text, text)
+                self.assertEqual(alert.title, APP_TITLE)
+                self.assertEqual(alert.button_names, ["OK"])
+                self.assertFalse(alert.has_icon, "the message box shows an icon")
+                self.assertEqual(len(z.alerts()), 1)
+                z.answer(alert, how)
+                self.assertFocusSelected(field)
+                # Every field keeps what was typed; nothing was calculated.
+                self.assertEqual([z.text(f) for f in FIELDS], list(date))
+                self.assertEqual(z.prihod(), "")
+
+    def test_failed_run_keeps_the_earlier_square(self):
+        z = self.z
+        z.run_command()
+        z.wait_prihod(INITIAL_ARRIVAL)
+        z.type_date("32", "12", "1978")
+        z.run_command()
+        self.assertBoxes([DAY_RANGE])
+        self.assertFocusSelected("edDay")
+        self.assertEqual(z.prihod(), INITIAL_ARRIVAL)
+        self.assertEqual(z.square(), INITIAL_ROWS)
+        # The square stays selectable with the counts of the earlier Run.
+        z.click_image(30, 20)
+        self.assertBoxes(["Квадрат 1 ().\r\n5 - Диктатор, самодур."])
+
+    def test_box_holds_the_window_until_closed(self):
+        """While the box is up the main window takes no input: a click on About
+        and typed keys change nothing there."""
+        z = self.z
+        z.type_date("0", "12", "1978")
+        z.run_command()
+        alert = z.wait_alert()
+        click_at(*centre(z["bnAbout"]))
+        key("7", "Tab")
+        self.assertEqual(len(z.alerts()), 1)
+        z.answer(z.wait_alert(), "enter")
+        self.assertFocusSelected("edDay")
+        self.assertEqual(z.text("edDay"), "0")
+        self.assertEqual(alert.text, DAY_RANGE)
+        self.assertEqual(z.alerts(), [])
+
+
+ABOUT_LINE_2 = re.compile(r"\S.*\b(19|20)\d\d\b")
+
+
+class AboutTest(ProgramTest):
+    def check_about(self, alert):
+        self.assertEqual(alert.title, APP_TITLE)
+        self.assertEqual(alert.button_names, ["OK"])
+        self.assertFalse(alert.has_icon)
+        lines = alert.text.split("\r\n")
+        self.assertEqual(len(lines), 2, alert.text)
+        self.assertEqual(lines[0], "Zorvel")
+        self.assertRegex(lines[1], ABOUT_LINE_2)
+
+    def test_about_by_click_access_key_and_enter(self):
+        z = self.z
+        for press, how in (("alt", "esc"), ("click", "enter"), ("enter", "closebox"), ("space", "ok")):
+            with self.subTest(press=press):
+                before = z.focused()
+                if press == "click":
+                    click_at(*centre(z["bnAbout"]))
+                elif press == "alt":
+                    key("alt+Cyrillic_o")
+                else:
+                    z.tab_to("bnAbout")
+                    key("Return" if press == "enter" else "space")
+                alert = z.wait_alert()
+                self.check_about(alert)
+                z.answer(alert, how)
+                # The box gives the input back to the window and its control; a
+                # click on a button gives it the focus, its access key does not.
+                z.wait_focus(before if press == "alt" else "bnAbout")
+        # About changes nothing.
+        self.assertEqual(z.prihod(), "")
+        self.assertEqual([z.text(f) for f in FIELDS], ["10", "12", "1978"])
+
+    def test_caption_comes_from_the_file_name(self):
+        """The boxes' caption is the program file's name up to its first full stop,
+        lower case after the first letter; the window's caption stays."""
+        folder = tempfile.mkdtemp(prefix="zorvel-e2e-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        for name, title in (("ZORVEL.EXE", "Zorvel"), ("zORVEL-Test.bin.x", "zorvel-test")):
+            with self.subTest(name=name):
+                exe = os.path.join(folder, name)
+                shutil.copy2(self.z.exe, exe)
+                other = Zorvel(exe)
+                try:
+                    self.assertEqual(other.window.name, WINDOW_TITLE)
+                    key("alt+Cyrillic_o")
+                    alert = other.wait_alert()
+                    self.assertEqual(alert.title, title)
+                    other.answer(alert, "enter")
+                finally:
+                    other.stop()
+
+
+if __name__ == "__main__":
+    main()
