@@ -5,6 +5,7 @@ one after another, each once the one before was closed."""
 import os
 import sys
 
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from zorvel_e2e import INITIAL_ARRIVAL, ProgramTest, arrival, main  # noqa: E402

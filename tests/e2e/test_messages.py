@@ -9,6 +9,7 @@ import shutil
 import sys
 import tempfile
 
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from zorvel_e2e import (APP_TITLE, DAY_RANGE, FIELDS, INITIAL_ARRIVAL, INITIAL_ROWS, MONTH_RANGE,  # noqa: E402

@@ -5,6 +5,7 @@ through the accessibility layer."""
 import os
 import sys
 
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from zorvel_e2e import (EMPTY_SQUARE, INITIAL_ARRIVAL, INITIAL_ROWS, ProgramTest, arrival, centre,  # noqa: E402

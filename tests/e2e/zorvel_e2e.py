@@ -499,7 +499,7 @@ class Zorvel:
         """Image1 as it stands on the screen, 208 by 169 pixels, with no tooltip
         over it."""
         park_mouse()
-        wait_for(lambda: not self.tooltips(), "no tooltip on the screen", interval=0.05) if self.tooltips() else None
+        wait_for(lambda: not self.tooltips(), "no tooltip on the screen", timeout=15)
         ix, iy = self.image_origin()
         return screenshot().crop((ix, iy, ix + IMAGE_SIZE[0], iy + IMAGE_SIZE[1]))
 
