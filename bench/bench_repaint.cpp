@@ -1,0 +1,89 @@
+// The time from pressing Run to the repainted picture: bnRun is clicked with the
+// mouse, and the clock stops when the event loop has painted Image1, flushed the
+// frame and, on X, the server has answered a request sent behind it, so the new
+// picture is in the window. Run it on the real display (xcb).
+// Prints "<median µs> <90th percentile µs> <first µs> <repetitions>".
+#include "main.h"
+#include "platform/application.h"
+#include "platform/graphics.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QTest>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+class PaintWatch : public QObject
+{
+public:
+    bool Painted = false;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            Painted = true;
+        return false;
+    }
+};
+
+// Waits until the X server has handled everything sent so far.
+void waitForServer()
+{
+    const auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11)
+        return;
+    xcb_connection_t *connection = x11->connection();
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000;
+
+    TApplication application(argc, argv);
+    Application->Initialize();
+    Application->CreateForm(fmZorvel);
+    fmZorvel->show();
+    if (!QTest::qWaitForWindowExposed(fmZorvel)) {
+        std::fputs("bench_repaint: the window did not show\n", stderr);
+        return 1;
+    }
+    QApplication::processEvents();
+
+    auto *image = fmZorvel->findChild<TImage *>(QStringLiteral("Image1"));
+    auto *run = fmZorvel->findChild<QPushButton *>(QStringLiteral("bnRun"));
+    if (!image || !run) {
+        std::fputs("bench_repaint: Image1 or bnRun is missing\n", stderr);
+        return 1;
+    }
+    PaintWatch watch;
+    image->installEventFilter(&watch);
+
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> micros;
+    micros.reserve(repetitions);
+    for (int i = 0; i < repetitions; ++i) {
+        watch.Painted = false;
+        const auto start = Clock::now();
+        QTest::mouseClick(run, Qt::LeftButton);
+        while (!watch.Painted)
+            QApplication::processEvents(QEventLoop::AllEvents);
+        waitForServer();
+        micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+    const double first = micros.front();
+    std::sort(micros.begin(), micros.end());
+    std::printf("%.1f %.1f %.1f %d\n", micros[micros.size() / 2], micros[micros.size() * 9 / 10],
+                first, repetitions);
+    return 0;
+}
