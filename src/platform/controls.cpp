@@ -95,12 +95,7 @@ void TForm::setBorderIcons(TBorderIcons icons)
 
 void TForm::DoCreate()
 {
-    // The form description gives its font in points; the window uses it in pixels.
-    QFont pixelFont = font();
-    if (pixelFont.pointSizeF() > 0)
-        pixelFont.setPixelSize(PointsToPixels(pixelFont.pointSizeF()));
-    pixelFont.setFamilies(WithFallbackFaces(pixelFont.family()));
-    setFont(pixelFont);
+    useWindowFont();
     Guarded([this] { emit OnCreate(this); });
 }
 
@@ -111,8 +106,22 @@ bool TForm::focusNextPrevChild(bool next)
     return true;
 }
 
+// The form description gives its font in points; the window uses it in pixels.
+void TForm::useWindowFont()
+{
+    QFont pixelFont = font();
+    if (pixelFont.pointSizeF() > 0)
+        pixelFont.setPixelSize(PointsToPixels(pixelFont.pointSizeF()));
+    pixelFont.setFamilies(WithFallbackFaces(pixelFont.family()));
+    setFont(pixelFont);
+}
+
 bool TForm::event(QEvent *event)
 {
+    // The form description sets the font before it creates the controls; taking
+    // the window's font at once spares every control a layout in the other one.
+    if (event->type() == QEvent::FontChange && font().pointSizeF() > 0)
+        useWindowFont();
     // The window manager tells the frame's size only once the window is up.
     const bool placed = event->type() == QEvent::Move || event->type() == QEvent::WindowActivate;
     if (FCentreWhenFramed && placed && frameGeometry() != geometry()) {

@@ -57,6 +57,7 @@ protected:
 
 private:
     bool pressAccelerator(QKeyEvent *event);
+    void useWindowFont();
 
     TBorderIcons FBorderIcons = {biSystemMenu, biMinimize, biMaximize};
     TPosition FPosition = poDesigned;

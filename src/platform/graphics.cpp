@@ -2,7 +2,9 @@
 
 #include "application.h"
 
+#include <QFontDatabase>
 #include <QFontMetrics>
+#include <QHash>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -16,8 +18,18 @@ int PointsToPixels(qreal points)
 
 QStringList WithFallbackFaces(const QString &face)
 {
-    return {face, QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans"),
-            QStringLiteral("sans-serif")};
+    // Asking for a face that is not installed sends Qt on a slow search for a
+    // stand-in, once for every script it meets: start at the first one that is.
+    static QHash<QString, QStringList> known;
+    if (const auto found = known.constFind(face); found != known.cend())
+        return *found;
+    QStringList faces = {face, QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")};
+    const QStringList installed = QFontDatabase::families();
+    while (faces.size() > 1 && !installed.contains(faces.front(), Qt::CaseInsensitive))
+        faces.removeFirst();
+    faces.append(QStringLiteral("sans-serif"));
+    known.insert(face, faces);
+    return faces;
 }
 
 void TCanvas::MoveTo(int X, int Y)
