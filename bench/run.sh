@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Builds the benchmarks (Release) and runs them all; prints one table.
+#   bench/run.sh            RUNS=41 bench/run.sh   (start-ups per program, default 31)
+# The window benchmarks run on a private virtual desktop (Xvfb, openbox).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+./scripts/deps.sh build run test bench
+
+build=build-bench
+runs=${RUNS:-31}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORVEL_BUILD_BENCH=ON >/dev/null
+cmake --build "$build" >/dev/null
+
+bin=$PWD/$build/bench
+out=$(mktemp -d "${TMPDIR:-/tmp}/zorvel-bench.XXXXXX")
+trap 'rm -rf "$out"' EXIT
+
+echo "Logic..." >&2
+"$bin/bench_logic" --benchmark_repetitions=9 --benchmark_report_aggregates_only=true \
+    --benchmark_format=csv >"$out/logic.csv" 2>/dev/null
+
+echo "Start-up ($runs runs each, interleaved) and Run to repaint..." >&2
+# A desktop without a screen reader: Qt's accessibility bridge stays off, as it
+# does on most desktops.
+scripts/with-desktop.sh env -u QT_LINUX_ACCESSIBILITY_ALWAYS_ON bash -c '
+    "$1/bench_startup" "$1/firstframe_probe.so" "$2" zorvel="$3" floor="$1/floor" >"$4/startup"
+    "$1/bench_repaint" 500 >"$4/repaint"
+' _ "$bin" "$runs" "$PWD/$build/Zorvel" "$out"
+
+# Median real time of a Google Benchmark run, in nanoseconds.
+median_ns() {
+    awk -F, -v name="\"$1_median\"" '$1 == name {
+        f = $5 == "ns" ? 1 : $5 == "us" ? 1e3 : $5 == "ms" ? 1e6 : 1e9
+        printf "%.3f", $3 * f }' "$out/logic.csv"
+}
+run_ns=$(median_ns BM_Run)
+short_ns=$(median_ns BM_RunLongDay/1000)
+long_ns=$(median_ns BM_RunLongDay/1000000)
+read -r _ zms _ _ zkib _ _ zcpu < <(grep '^zorvel ' "$out/startup")
+read -r _ fms _ _ fkib _ _ fcpu < <(grep '^floor ' "$out/startup")
+read -r rmed rp90 _ _ <"$out/repaint"
+
+row() { printf '%-32s %12s %12s %7s %-26s %s\n' "$@"; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+met() { awk -v v="$1" -v t="$2" 'BEGIN { print (v <= t ? "yes" : "NO") }'; }
+
+# What each character of the long day adds to one Run, at 1,002 and at 1,000,002.
+short_per=$(awk -v t="$short_ns" -v r="$run_ns" 'BEGIN { printf "%.2f", (t - r) / 1000 }')
+long_per=$(awk -v t="$long_ns" -v r="$run_ns" 'BEGIN { printf "%.2f", (t - r) / 1000000 }')
+linear=$(ratio "$long_per" "$short_per")
+startup=$(ratio "$zms" "$fms")
+memory=$(ratio "$zkib" "$fkib")
+cpu=$(ratio "$zcpu" "$fcpu")
+
+echo
+echo "Zorvel benchmarks, $(date -u +%F), $runs start-ups each"
+row "name" "value" "floor" "ratio" "target" "met?"
+row "One Run's logic" "$(awk -v t="$run_ns" 'BEGIN { printf "%.2f us", t / 1e3 }')" "-" "-" \
+    "< 5 us" "$(met "$run_ns" 5000)"
+row "Each char of a 1e6-char day" "$long_per ns/ch" "$short_per ns/ch" "$linear" \
+    "<= 1.5 x (linear)" "$(met "$linear" 1.5)"
+row "Start-up to first frame" "$zms ms" "$fms ms" "$startup" "<= 1.10 x floor" "$(met "$startup" 1.10)"
+row "Peak memory (max RSS)" "$zkib KiB" "$fkib KiB" "$memory" "<= 1.10 x floor" "$(met "$memory" 1.10)"
+row "  start-up CPU time (all threads)" "$zcpu ms" "$fcpu ms" "$cpu" "-" "-"
+row "Run pressed to repainted picture" "$(awk -v t="$rmed" 'BEGIN { printf "%.2f ms", t / 1e3 }')" \
+    "-" "-" "<= 16.7 ms (one frame)" "$(met "$rmed" 16700)"
+echo "(repaint 90th percentile $(awk -v t="$rp90" 'BEGIN { printf "%.2f ms", t / 1e3 }'))"
