@@ -6,10 +6,10 @@ set -euo pipefail
 declare -A GROUP
 GROUP[build]="cmake g++ make ninja-build pkg-config qt6-base-dev libgl-dev"
 GROUP[run]="qt6-qpa-plugins fonts-liberation2 fonts-dejavu-core"
-GROUP[test]="xvfb xauth x11-xserver-utils x11-utils openbox xdotool imagemagick dbus-x11 at-spi2-core python3-pyatspi python3-pil"
+GROUP[test]="xvfb xauth x11-xserver-utils x11-utils openbox xdotool imagemagick dbus-x11 at-spi2-core python3-pyatspi python3-pil desktop-file-utils appstream"
 GROUP[fuzz]="clang libclang-rt-14-dev llvm-14"
 GROUP[bench]="libbenchmark-dev time"
-GROUP[package]="desktop-file-utils appstream dpkg-dev strace"
+GROUP[package]="dpkg-dev strace"
 
 wanted=()
 for group in "$@"; do
