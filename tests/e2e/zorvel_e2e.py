@@ -170,24 +170,18 @@ def type_text(text):
         xdotool("type", "--delay", "15", "--", text)
 
 
-def mouse_location():
-    out = run("xdotool", "getmouselocation", "--shell").stdout
-    values = dict(line.split("=", 1) for line in out.split())
-    return int(values["X"]), int(values["Y"])
-
-
 def move_mouse(x, y):
-    # --sync waits for the pointer to move, and so hangs when it is there already.
-    if mouse_location() != (x, y):
-        xdotool("mousemove", "--sync", x, y)
+    # The X server takes the fake motion and the presses in order, so nothing
+    # needs to wait for the pointer to arrive (--sync would, and it hangs when
+    # the pointer is there already).
+    xdotool("mousemove", x, y)
 
 
 def click_at(x, y, button=1, modifier=None):
-    move_mouse(x, y)
     if modifier:
-        xdotool("keydown", modifier, "click", button, "keyup", modifier)
+        xdotool("mousemove", x, y, "keydown", modifier, "click", button, "keyup", modifier)
     else:
-        xdotool("click", button)
+        xdotool("mousemove", x, y, "click", button)
 
 
 def park_mouse():
@@ -371,6 +365,10 @@ class Zorvel:
         except Timeout:
             raise AssertionError("%s reads %r, not %r" % (field, self.text(field), expected)) from None
 
+    def whole_selected(self, field):
+        length = len(self.text(field))
+        return selections(self[field]) == [(0, length)] if length else selections(self[field]) in ([], [(0, 0)])
+
     def tab_to(self, name):
         """Moves the focus with Tab until it is in control name."""
         for _ in range(len(TAB_ORDER) + 1):
@@ -386,10 +384,14 @@ class Zorvel:
         has its text selected; Backspace clears a field's selected text, the text
         is typed, and Enter moves on to the next field."""
         self.tab_to("edDay")
+        if not self.whole_selected("edDay"):
+            # The focus was in the field already, with the caret somewhere in it.
+            key("shift+Tab")
+            self.wait_focus("bbClose")
+            key("Tab")
         for field, value in zip(FIELDS, (day, month, year)):
             self.wait_focus(field)
-            wait_for(lambda: selections(self[field]) == [(0, len(self.text(field)))] or not self.text(field),
-                     "the whole text of %s selected" % field)
+            wait_for(lambda: self.whole_selected(field), "the whole text of %s selected" % field)
             key("BackSpace")
             self.wait_text(field, "")
             type_text(value)
@@ -545,10 +547,8 @@ class ProgramTest(unittest.TestCase):
     def assertFocusSelected(self, name):
         """The focus is in field name with its whole text selected."""
         self.z.wait_focus(name)
-        length = len(self.z.text(name))
-        whole = [[(0, length)]] if length else [[], [(0, 0)]]
         try:
-            wait_for(lambda: selections(self.z[name]) in whole, "all of %s selected" % name, timeout=3)
+            wait_for(lambda: self.z.whole_selected(name), "all of %s selected" % name, timeout=3)
         except Timeout:
             raise AssertionError("%s has %r selected, not all of %r"
                                  % (name, selections(self.z[name]), self.z.text(name))) from None
