@@ -170,18 +170,18 @@ def type_text(text):
         xdotool("type", "--delay", "15", "--", text)
 
 
-def move_mouse(x, y):
-    # The X server takes the fake motion and the presses in order, so nothing
-    # needs to wait for the pointer to arrive (--sync would, and it hangs when
-    # the pointer is there already).
-    xdotool("mousemove", x, y)
+# The X server takes the fake motion and the presses in order, so nothing needs
+# to wait for the pointer to arrive (--sync would, and it hangs when the pointer
+# is there already).
+def move_mouse(x, y, *then):
+    xdotool("mousemove", x, y, *then)
 
 
 def click_at(x, y, button=1, modifier=None):
+    click = ("click", button)
     if modifier:
-        xdotool("mousemove", x, y, "keydown", modifier, "click", button, "keyup", modifier)
-    else:
-        xdotool("mousemove", x, y, "click", button)
+        click = ("keydown", modifier, *click, "keyup", modifier)
+    move_mouse(x, y, *click)
 
 
 def park_mouse():
