@@ -43,13 +43,18 @@ fail() {
 }
 
 # Xvfb picks a free display itself and writes its number once it accepts clients.
+# The file exists before Xvfb starts: the background job opens it only when it
+# gets to run, and the loop below may read first.
+: >"$workdir/display"
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
     3>"$workdir/display" >"$workdir/xvfb.log" 2>&1 &
 pids+=($!)
 display=
-for _ in $(seq 200); do
-    display=$(tr -dc 0-9 <"$workdir/display")
-    [[ -n "$display" ]] && break
+for _ in $(seq 800); do
+    if [[ -s $workdir/display ]]; then
+        display=$(tr -dc 0-9 <"$workdir/display")
+        [[ -n "$display" ]] && break
+    fi
     kill -0 "${pids[0]}" 2>/dev/null || break
     sleep 0.025
 done
@@ -74,7 +79,7 @@ pids+=($!)
 
 # Wait until the accessibility bus is announced and the window manager owns the screen.
 bus_up=false
-for _ in $(seq 200); do
+for _ in $(seq 800); do
     if dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
         org.a11y.Bus.GetAddress >/dev/null 2>&1; then
         bus_up=true
@@ -84,7 +89,7 @@ for _ in $(seq 200); do
 done
 $bus_up || fail "the accessibility bus did not start" "$workdir/atspi.log"
 wm_up=false
-for _ in $(seq 200); do
+for _ in $(seq 800); do
     if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
         wm_up=true
         break
