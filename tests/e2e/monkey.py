@@ -166,13 +166,12 @@ class MonkeyTest(ProgramTest):
         # Afterwards the program still calculates right.
         z = self.z
         monkey.answer_boxes()
-        for date, number, counts in ((("10", "12", "1978"), 14, None), (("5", "12", "1978"), 13,
-                                                                      (2, 2, 3, 0, 2, 1, 1, 1, 1))):
+        for date, sentence, square in ((("10", "12", "1978"), INITIAL_ARRIVAL, INITIAL_ROWS),
+                                       (("5", "12", "1978"), arrival(13), rows((2, 2, 3, 0, 2, 1, 1, 1, 1)))):
             z.type_date(*date)
             z.run_command()
-            z.wait_prihod(arrival(number))
-            z.wait_square(rows(counts) if counts else INITIAL_ROWS)
-        self.assertEqual(arrival(14), INITIAL_ARRIVAL)
+            z.wait_prihod(sentence)
+            z.wait_square(square)
         z.click_image(30, 20)
         z.expect_boxes(["Квадрат 1 ().\r\n2 - Близкий к эгоизму."])
         click_at(*centre(z["bbClose"]))
