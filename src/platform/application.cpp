@@ -2,6 +2,7 @@
 
 #include "controls.h"
 #include "msgbox.h"
+#include "startup.h"
 #include "sysutils.h"
 
 #include <QApplication>
@@ -66,51 +67,6 @@ private:
     }
 };
 
-const char *const NoDisplayHint =
-    "%s: no display to show the window on. Start it inside a desktop session, or "
-    "without a screen under a virtual one: xvfb-run -a %s (Debian package xvfb)\n";
-
-QByteArray programName(const char *argv0)
-{
-    return QFileInfo(QString::fromLocal8Bit(argv0)).fileName().toLocal8Bit();
-}
-
-QByteArray ProgramName;
-// The program as it was started, for a command line the user can copy.
-QByteArray ProgramCommand;
-
-// What Qt says while it connects to the display, held back until it is known
-// whether it connected.
-QStringList StartupNotes;
-bool DisplayUnreachable = false;
-
-// Qt ends the process with a long platform-plugin message when it cannot reach
-// a display; say it in one line instead. Any other start-up failure is shown as
-// Qt reports it.
-void startupMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (message.contains(u"could not connect to display"_qs))
-        DisplayUnreachable = true;
-    if (type != QtFatalMsg) {
-        StartupNotes.append(message);
-        return;
-    }
-    if (DisplayUnreachable) {
-        std::fprintf(stderr, NoDisplayHint, ProgramName.constData(), ProgramCommand.constData());
-    } else {
-        for (const QString &note : std::as_const(StartupNotes))
-            std::fprintf(stderr, "%s\n", qPrintable(note));
-        std::fprintf(stderr, "%s\n", qPrintable(message));
-    }
-    std::_Exit(1);
-}
-
-bool displayMissing()
-{
-    return qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
-           qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-}
-
 void showBox(const QString &text, TMessageForm::Kind kind)
 {
     const QString caption = Application ? Application->Title() : QString();
@@ -169,23 +125,17 @@ void HandleException(const std::exception_ptr &error) noexcept
 
 TApplication::TApplication(int &argc, char **argv)
 {
-    ProgramCommand = argc > 0 ? argv[0] : "Zorvel";
-    ProgramName = programName(ProgramCommand.constData());
-    if (displayMissing()) {
-        std::fprintf(stderr, NoDisplayHint, ProgramName.constData(), ProgramCommand.constData());
-        std::exit(1);
-    }
+    TDisplayStart start(argc > 0 ? argv[0] : nullptr);
     // The window is laid out in pixels and is never scaled.
     if (qEnvironmentVariableIsEmpty("QT_ENABLE_HIGHDPI_SCALING"))
         qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
 
-    const QtMessageHandler previous = qInstallMessageHandler(startupMessages);
-    FQtApp = std::make_unique<TQtApplication>(argc, argv);
-    qInstallMessageHandler(previous);
-    // Connected after all: what Qt said on the way goes out as usual.
-    for (const QString &note : std::as_const(StartupNotes))
-        qInfo("%s", qPrintable(note));
-    StartupNotes.clear();
+    // Nothing on the command line is Qt's to take: no option of its own changes
+    // the window, its style or its display.
+    static char fallbackName[] = "Zorvel";
+    FQtArgv[0] = argc > 0 && argv[0] ? argv[0] : fallbackName;
+    FQtApp = std::make_unique<TQtApplication>(FQtArgc, FQtArgv);
+    start.Connected();
 
     QApplication::setStyle(new TStyle);
     QApplication::setWindowIcon(QIcon(u":/res/zorvel.png"_qs));

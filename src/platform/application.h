@@ -67,6 +67,9 @@ public:
 private:
     void adoptForm(TForm *form);
 
+    // What Qt gets of the command line: the program's name alone.
+    int FQtArgc = 1;
+    char *FQtArgv[2] = {nullptr, nullptr};
     std::unique_ptr<QApplication> FQtApp;
     QString FTitle;
     QPointer<TForm> FMainForm;
