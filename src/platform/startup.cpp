@@ -1,11 +1,8 @@
 #include "startup.h"
 
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QRegularExpression>
 #include <QStringList>
-
-#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cstdarg>
@@ -32,9 +29,6 @@ int HeldStderr = -1;
 // What Qt said on its way to the display, held back until it is known whether
 // it got there.
 QStringList StartupNotes;
-
-// The session bus was missing and is kept from being started.
-bool SessionBusDisabled = false;
 
 QtMessageHandler PreviousHandler = nullptr;
 
@@ -172,55 +166,18 @@ void startupMessages(QtMsgType type, const QMessageLogContext &, const QString &
 
 // Without a session bus, libdbus would start one for the first program that
 // asks (Qt's accessibility bridge does), and leave it and its files behind.
-// The desktop's bus in the runtime folder is found as usual.
+// The desktop's bus in the runtime folder is found as usual. Qt's bridge finds
+// a screen reader only through a session bus, so none is lost by this.
 void keepSessionBusAway()
 {
     if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
         return;
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    struct stat bus
-    {
-    };
+    struct stat bus = {};
     if (!runtime.isEmpty() && ::stat((runtime + "/bus").constData(), &bus) == 0 &&
         S_ISSOCK(bus.st_mode) && bus.st_uid == ::getuid())
         return;
     qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
-    SessionBusDisabled = true;
-}
-
-// Where there is no session bus to ask, the accessibility bus can still be
-// announced on the X server's root window; Qt's bridge only looks there after
-// it has reached a session bus, so hand it the address itself. Qt makes the
-// bridge when it first has something to tell a screen reader, after this.
-void findAccessibilityBusOnX11()
-{
-    if (!SessionBusDisabled || !qEnvironmentVariableIsEmpty("AT_SPI_BUS_ADDRESS"))
-        return;
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
-    if (!connection)
-        return;
-    const char name[] = "AT_SPI_BUS";
-    xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 1, sizeof name - 1, name), nullptr);
-    if (!atom)
-        return;
-    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-    xcb_get_property_reply_t *property =
-        atom->atom == XCB_ATOM_NONE || !screen
-            ? nullptr
-            : xcb_get_property_reply(connection,
-                                     xcb_get_property(connection, 0, screen->root, atom->atom,
-                                                      XCB_ATOM_STRING, 0, 1024),
-                                     nullptr);
-    if (property && property->format == 8) {
-        const QByteArray address(static_cast<const char *>(xcb_get_property_value(property)),
-                                 xcb_get_property_value_length(property));
-        if (!address.isEmpty())
-            qputenv("AT_SPI_BUS_ADDRESS", address);
-    }
-    std::free(property);
-    std::free(atom);
 }
 
 // Libraries below Qt write some of their complaints straight to stderr; hold
@@ -304,5 +261,4 @@ void TDisplayStart::Connected()
     for (const QString &note : std::as_const(StartupNotes))
         qInfo("%s", qPrintable(note));
     StartupNotes.clear();
-    findAccessibilityBusOnX11();
 }

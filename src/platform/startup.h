@@ -22,7 +22,6 @@ public:
     TDisplayStart(const TDisplayStart &) = delete;
     TDisplayStart &operator=(const TDisplayStart &) = delete;
 
-    // Qt is connected: what was held back goes out as usual, and the screen
-    // reader's bus is found where the desktop announces it.
+    // Qt is connected: what was held back goes out as usual.
     void Connected();
 };
