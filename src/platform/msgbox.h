@@ -4,29 +4,64 @@
 #include <QLabel>
 #include <QTextLayout>
 
+#include <memory>
+#include <vector>
+
+class QPushButton;
+class QScrollArea;
+
 // Plain text laid out the way the message boxes show it: "\r\n", "\r" and "\n"
 // each start a line; lines wrap at word boundaries (or anywhere, for a word
-// longer than the line) within a width limit; lines below a height limit are
-// not laid out, so that even a huge text costs no more than a screenful.
+// longer than the line) within a width limit. The whole text is laid out, piece
+// by piece, so that even a word of a million characters costs no more than its
+// length; only the lines in view are painted.
 class TMessageText : public QLabel
 {
     Q_OBJECT
 
 public:
-    TMessageText(const QString &text, int maxWidth, int maxHeight, QWidget *parent = nullptr);
+    TMessageText(const QString &text, int maxWidth, QWidget *parent = nullptr);
+    ~TMessageText() override;
 
     QSize sizeHint() const override { return FSize; }
     QSize minimumSizeHint() const override { return FSize; }
+
+    // Height of one line of the text, a scroll step.
+    int LineHeight() const { return FLineHeight; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QTextLayout FLayout;
+    // A piece of the text laid out on its own: its first lines are exactly
+    // those the whole text would have there.
+    struct Piece
+    {
+        qsizetype Start = 0;
+        qsizetype Length = 0;
+        int Lines = 0;
+        qreal Top = 0;
+        qreal Bottom = 0;
+    };
+
+    // Lays out the piece of text from start on; gives the lines it keeps.
+    int layOut(QTextLayout &layout, qsizetype start, qsizetype length, bool last) const;
+    const QTextLayout &pieceLayout(std::size_t index);
+
+    QString FText;
+    int FMaxWidth;
+    QTextOption FOption;
+    std::vector<Piece> FPieces;
+    // The layout of the piece painted last, kept for the next paint.
+    std::size_t FLaidOutPiece = 0;
+    std::unique_ptr<QTextLayout> FLaidOut;
     QSize FSize;
+    int FLineHeight = 0;
 };
 
-// The modal box of ShowMessage and of the general error box.
+// The modal box of ShowMessage and of the general error box. A text taller than
+// the screen allows scrolls inside the box; the keys that scroll it work while
+// the OK button keeps the focus.
 class TMessageForm : public QDialog
 {
     Q_OBJECT
@@ -41,5 +76,14 @@ public:
     TMessageForm(const QString &caption, const QString &text, Kind kind, QWidget *parent = nullptr);
 
 protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+
+private:
+    bool scrollByKey(const QKeyEvent *key);
+
+    QScrollArea *FScroll = nullptr;
+    QPushButton *FOK = nullptr;
+    bool FCentreWhenFramed = false;
 };
