@@ -198,9 +198,10 @@ TMessageForm::TMessageForm(const QString &caption, const QString &text, Kind kin
 
 bool TMessageForm::event(QEvent *event)
 {
-    // The window manager tells the frame's size only once the box is up.
-    const bool placed = event->type() == QEvent::Move || event->type() == QEvent::WindowActivate;
-    if (FCentreWhenFramed && placed && frameGeometry() != geometry()) {
+    // The window manager tells the frame's size only once the box is up; by the
+    // time the box is active it has placed it too.
+    if (FCentreWhenFramed && event->type() == QEvent::WindowActivate &&
+        frameGeometry() != geometry()) {
         FCentreWhenFramed = false;
         CentreOnScreen(this);
     }
@@ -251,7 +252,9 @@ void TMessageForm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     CentreOnScreen(this);
-    FCentreWhenFramed = frameGeometry() == geometry();
+    // Placed again once framed: what Qt knows of the frame before that may be
+    // another window's.
+    FCentreWhenFramed = true;
 
     QAccessibleEvent alert(this, QAccessible::Alert);
     QAccessible::updateAccessibility(&alert);

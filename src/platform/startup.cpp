@@ -174,7 +174,7 @@ void keepSessionBusAway()
         return;
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     struct stat bus = {};
-    if (!runtime.isEmpty() && ::stat((runtime + "/bus").constData(), &bus) == 0 &&
+    if (!runtime.isEmpty() && ::lstat((runtime + "/bus").constData(), &bus) == 0 &&
         S_ISSOCK(bus.st_mode) && bus.st_uid == ::getuid())
         return;
     qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");

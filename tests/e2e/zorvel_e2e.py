@@ -249,6 +249,13 @@ def screenshot():
     return Image.open(io.BytesIO(data)).convert("RGB")
 
 
+def descendants(acc):
+    for c in acc:
+        if c is not None:
+            yield c
+            yield from descendants(c)
+
+
 class Alert:
     """A message box as a screen reader sees it."""
 
@@ -257,7 +264,8 @@ class Alert:
         self.title = acc.name
         self.description = acc.description
         children = [c for c in acc if c is not None]
-        labels = [c.name for c in children if c.getRole() == pyatspi.ROLE_LABEL]
+        # A text too tall for the screen stands in a scrolled view of its own.
+        labels = [c.name for c in descendants(acc) if c.getRole() == pyatspi.ROLE_LABEL]
         # The box's text is its longest label; an icon is a label without text.
         self.text = max(labels, key=len) if labels else ""
         self.buttons = [c for c in children if c.getRole() == pyatspi.ROLE_PUSH_BUTTON]
@@ -272,11 +280,11 @@ class Alert:
 class Zorvel:
     """One running copy of the program."""
 
-    def __init__(self, exe=None, timeout=DEFAULT_TIMEOUT):
+    def __init__(self, exe=None, timeout=DEFAULT_TIMEOUT, args=(), env=None):
         self.exe = exe or PROGRAM
         self.stderr_file = tempfile.TemporaryFile()
-        self.proc = subprocess.Popen([self.exe], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                     stderr=self.stderr_file)
+        self.proc = subprocess.Popen([self.exe, *args], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                     stderr=self.stderr_file, env=env)
         self._stderr = ""
         self.app = wait_for(self._find_app, "the program on the accessibility bus", timeout)
         self.window = wait_for(self._find_window, "the main window", timeout)

@@ -1,0 +1,160 @@
+"""Message boxes on a real desktop: a text far taller than the screen scrolls
+inside its box by keyboard, mouse wheel and through AT-SPI, with the OK button
+on screen and focused, and Enter closes it; every box stands centred on the
+screen with its frame, as the main window does."""
+
+import os
+import sys
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import pyatspi  # noqa: E402
+
+from zorvel_e2e import (TRY_AGAIN, ProgramTest, Timeout, active_window, centre, descendants, extents,  # noqa: E402
+                        frame_extents, has_state, key, main, move_mouse, not_an_integer, park_mouse, screenshot,
+                        wait_for, xdotool)
+
+SCREEN = (1280, 1024)
+LONG_DAY = "7" * 200_000
+LONG_TEXT = not_an_integer(LONG_DAY) + TRY_AGAIN
+INK = 128  # a pixel darker than this in every channel is text
+
+
+def outer_rect(alert_acc):
+    """The box with the window manager's frame, on the screen."""
+    x, y, w, h = extents(alert_acc)
+    left, right, top, bottom = wait_for(lambda: frame_extents(active_window()), "the frame of the box")
+    return (x - left, y - top, w + left + right, h + top + bottom)
+
+
+def off_centre(rect):
+    x, y, w, h = rect
+    return (abs(2 * x + w - SCREEN[0]) / 2, abs(2 * y + h - SCREEN[1]) / 2)
+
+
+class LongTextTest(ProgramTest):
+    def open_long_box(self):
+        z = self.z
+        # Pasted rather than typed: as a screen reader or the clipboard would.
+        z["edDay"].queryEditableText().setTextContents(LONG_DAY)
+        wait_for(lambda: len(z.text("edDay")) == len(LONG_DAY), "the long day in edDay")
+        z.run_command()
+        return z.wait_alert(timeout=30)
+
+    @staticmethod
+    def parts(alert):
+        bar = next(c for c in descendants(alert.acc) if c.getRole() == pyatspi.ROLE_SCROLL_BAR)
+        label = next(c for c in descendants(alert.acc) if c.getRole() == pyatspi.ROLE_LABEL and c.name)
+        return bar, label.parent
+
+    @staticmethod
+    def value(bar):
+        return bar.queryValue().currentValue
+
+    @staticmethod
+    def ink_lines(view):
+        """Each line of text in view as the columns its ink spans: (top, last column with ink)."""
+        x, y, w, h = extents(view)
+        shot = screenshot().crop((x, y, x + w, y + h))
+        px = shot.load()
+        rows = []
+        for row in range(h):
+            inked = [col for col in range(w) if max(px[col, row]) < INK]
+            rows.append(inked[-1] if inked else None)
+        lines, current = [], None
+        for row, last in enumerate(rows):
+            if last is None:
+                current = None
+            elif current is None:
+                current = [row, last]
+                lines.append(current)
+            else:
+                current[1] = max(current[1], last)
+        return [tuple(line) for line in lines], w
+
+    def test_long_text_scrolls_to_its_end(self):
+        z = self.z
+        alert = self.open_long_box()
+        # A screen reader gets the whole text.
+        self.assertEqual(alert.text, LONG_TEXT)
+
+        # The box, its frame and its OK button are on the screen; OK has the focus.
+        bx, by, bw, bh = outer_rect(alert.acc)
+        self.assertTrue(bx >= 0 and by >= 0 and bx + bw <= SCREEN[0] and by + bh <= SCREEN[1],
+                        "the box %r runs off the screen" % ((bx, by, bw, bh),))
+        ok = alert.buttons[0]
+        ox, oy, ow, oh = extents(ok)
+        self.assertTrue(by <= oy and oy + oh <= by + bh)
+        self.assertTrue(has_state(ok, pyatspi.STATE_FOCUSED))
+
+        bar, view = self.parts(alert)
+        self.assertEqual(self.value(bar), 0)
+        end = bar.queryValue().maximumValue
+        self.assertGreater(end, 0)
+        lines, width = self.ink_lines(view)
+        self.assertGreater(lines[0][1], width * 9 // 10, "the first line does not fill the view")
+
+        # The keys, while OK keeps the focus.
+        key("Next")
+        page = wait_for(lambda: self.value(bar), "Page Down to scroll")
+        key("Down")
+        wait_for(lambda: self.value(bar) > page, "Down to scroll a line")
+        key("End")
+        wait_for(lambda: self.value(bar) == end, "End to scroll to the end")
+        # The end of the text shows: its short last line is the lowest in view.
+        lines, width = self.ink_lines(view)
+        self.assertLess(lines[-1][1], width // 2, "the last line in view is not the text's short last one")
+        key("Home")
+        wait_for(lambda: self.value(bar) == 0, "Home to scroll to the top")
+        self.assertTrue(has_state(ok, pyatspi.STATE_FOCUSED))
+
+        # The mouse wheel over the text.
+        move_mouse(*centre(view))
+        xdotool("click", "5")
+        wait_for(lambda: self.value(bar) > 0, "the wheel to scroll")
+        park_mouse()
+
+        # Through AT-SPI, as a screen reader's user would move the view.
+        bar.queryValue().currentValue = end
+        wait_for(lambda: self.value(bar) == end, "the view to follow its scroll bar's value")
+        lines, width = self.ink_lines(view)
+        self.assertLess(lines[-1][1], width // 2)
+
+        # Enter still closes the box, and the day field gets the focus back.
+        key("Return")
+        wait_for(lambda: not z.alerts(), "the box to close")
+        self.assertFocusSelected("edDay")
+
+
+class CentredTest(ProgramTest):
+    def assertCentred(self, acc, what):
+        try:
+            wait_for(lambda: max(off_centre(outer_rect(acc))) <= 1, "%s centred" % what)
+        except Timeout:
+            raise AssertionError("%s stands %r off the centre: %r"
+                                 % (what, off_centre(outer_rect(acc)), outer_rect(acc))) from None
+
+    def test_boxes_centred_with_their_frames(self):
+        z = self.z
+        self.assertCentred(z.window, "the main window")
+        opens = [
+            ("the About box", lambda: key("alt+Cyrillic_o")),
+            ("a range message", lambda: (z.type_date("32", "12", "1978"), z.run_command())),
+            ("the general error box", lambda: (z.type_date("9", "1", "2000"), z.run_command())),
+            ("the reading of cell 7", lambda: (z.type_date("10", "12", "1978"), z.run_command(),
+                                                z.wait_prihod("Ты пришёл на землю в 14-й раз"),
+                                                z.click_image(30, 130))),
+            ("a box with a text taller than the screen", lambda: LongTextTest.open_long_box(self)),
+        ]
+        for what, open_box in opens:
+            with self.subTest(what):
+                wait_for(lambda: has_state(z.window, pyatspi.STATE_ACTIVE), "the main window active")
+                open_box()
+                alert = z.wait_alert(timeout=30)
+                self.assertCentred(alert.acc, what)
+                z.answer(alert)
+
+
+if __name__ == "__main__":
+    main()
