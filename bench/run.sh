@@ -20,6 +20,10 @@ echo "Logic..." >&2
 "$bin/bench_logic" --benchmark_repetitions=9 --benchmark_report_aggregates_only=true \
     --benchmark_format=csv >"$out/logic.csv" 2>/dev/null
 
+echo "Message boxes with long texts..." >&2
+QT_LOGGING_RULES="*.warning=false" "$bin/bench_msgbox" --benchmark_repetitions=5 \
+    --benchmark_report_aggregates_only=true --benchmark_format=csv >"$out/msgbox.csv" 2>/dev/null
+
 echo "Start-up ($runs runs each, interleaved) and Run to repaint..." >&2
 # A desktop without a screen reader: Qt's accessibility bridge stays off, as it
 # does on most desktops.
@@ -32,11 +36,12 @@ scripts/with-desktop.sh env -u QT_LINUX_ACCESSIBILITY_ALWAYS_ON bash -c '
 median_ns() {
     awk -F, -v name="\"$1_median\"" '$1 == name {
         f = $5 == "ns" ? 1 : $5 == "us" ? 1e3 : $5 == "ms" ? 1e6 : 1e9
-        printf "%.3f", $3 * f }' "$out/logic.csv"
+        printf "%.3f", $3 * f }' "$out/${2:-logic}.csv"
 }
 run_ns=$(median_ns BM_Run)
 short_ns=$(median_ns BM_RunLongDay/100000)
 long_ns=$(median_ns BM_RunLongDay/1000000)
+box_ns=$(median_ns BM_LongMessageBox/1000000 msgbox)
 read -r _ zms _ _ zkib _ _ zcpu < <(grep '^zorvel ' "$out/startup")
 read -r _ fms _ _ fkib _ _ fcpu < <(grep '^floor ' "$out/startup")
 read -r rmed rp90 _ _ <"$out/repaint"
@@ -63,8 +68,10 @@ row "One Run's logic" "$(awk -v t="$run_ns" 'BEGIN { printf "%.2f us", t / 1e3 }
     "< 5 us" "$(met "$run_ns" 5000)"
 row "Each char, 1e6- vs 1e5-char day" "$long_per ns/ch" "$short_per ns/ch" "$linear" \
     "<= 1.5 x (linear)" "$(met "$linear" 1.5)"
-row "Start-up to first frame" "$zms ms" "$fms ms" "$startup" "<= 1.10 x floor" "$(met "$startup" 1.10)"
-row "Peak memory (max RSS)" "$zkib KiB" "$fkib KiB" "$memory" "<= 1.10 x floor" "$(met "$memory" 1.10)"
+row "Box with a 1e6-char text, up" "$(awk -v t="$box_ns" 'BEGIN { printf "%.1f ms", t / 1e6 }')" "-" "-" \
+    "<= 500 ms" "$(met "$box_ns" 500e6)"
+row "Start-up to first frame" "$zms ms" "$fms ms" "$startup" "<= 1.05 x floor" "$(met "$startup" 1.05)"
+row "Peak memory (max RSS)" "$zkib KiB" "$fkib KiB" "$memory" "<= 1.05 x floor" "$(met "$memory" 1.05)"
 row "  start-up CPU time (all threads)" "$zcpu ms" "$fcpu ms" "$cpu" "-" "-"
 row "Run pressed to repainted picture" "$(awk -v t="$rmed" 'BEGIN { printf "%.2f ms", t / 1e3 }')" \
     "-" "-" "<= 16.7 ms (one frame)" "$(met "$rmed" 16700)"
