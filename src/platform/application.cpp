@@ -2,6 +2,7 @@
 
 #include "controls.h"
 #include "msgbox.h"
+#include "pictures.h"
 #include "sysutils.h"
 
 #include <QApplication>
@@ -175,9 +176,11 @@ TApplication::TApplication(int &argc, char **argv)
         std::fprintf(stderr, NoDisplayHint, ProgramName.constData(), ProgramCommand.constData());
         std::exit(1);
     }
-    // The window is laid out in pixels and is never scaled.
-    if (qEnvironmentVariableIsEmpty("QT_ENABLE_HIGHDPI_SCALING"))
-        qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    // The window is laid out in pixels at 96 dpi and follows the desktop's scale
+    // exactly, 144 dpi giving 1.5 rather than a rounded 2, so that window,
+    // boxes and tooltips all come out at the size the desktop asks for.
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
 
     const QtMessageHandler previous = qInstallMessageHandler(startupMessages);
     FQtApp = std::make_unique<TQtApplication>(argc, argv);
@@ -188,7 +191,9 @@ TApplication::TApplication(int &argc, char **argv)
     StartupNotes.clear();
 
     QApplication::setStyle(new TStyle);
-    QApplication::setWindowIcon(QIcon(u":/res/zorvel.png"_qs));
+    QIcon icon;
+    AddPicture(icon, u":/res/zorvel.png"_qs);
+    QApplication::setWindowIcon(icon);
     FTitle = TitleFromFileName(QCoreApplication::applicationFilePath());
     Application = this;
 }

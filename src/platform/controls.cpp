@@ -2,6 +2,7 @@
 
 #include "application.h"
 #include "graphics.h"
+#include "pictures.h"
 
 #include <QFocusEvent>
 #include <QIcon>
@@ -290,8 +291,8 @@ void TBitBtn::setKind(Kind kind)
     if (kind != bkClose)
         return;
     QIcon glyph;
-    glyph.addFile(QStringLiteral(":/res/close.png"), {}, QIcon::Normal);
-    glyph.addFile(QStringLiteral(":/res/close-disabled.png"), {}, QIcon::Disabled);
+    AddPicture(glyph, QStringLiteral(":/res/close.png"), QIcon::Normal);
+    AddPicture(glyph, QStringLiteral(":/res/close-disabled.png"), QIcon::Disabled);
     setIcon(glyph);
     setIconSize({18, 18});
     connect(this, &QAbstractButton::clicked, this, [this] { window()->close(); });

@@ -6,13 +6,17 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
+#include <vector>
+
 inline const QColor clBlack{0, 0, 0};
 inline const QColor clWhite{255, 255, 255};
 inline const QColor clOlive{128, 128, 0};
 inline const QColor clGreen{0, 128, 0};
 
 // The resolution the program is laid out for: font sizes in points become
-// pixels at this rate, and nothing is scaled.
+// pixels at this rate. On a denser screen Qt scales the whole window, these
+// pixels included.
 inline constexpr int PixelsPerInch = 96;
 
 // Character height in pixels of a font size in points, rounded to the nearest pixel.
@@ -31,10 +35,15 @@ struct TFont
 };
 
 // Drawing surface over a picture: a black one-pixel pen, a white brush and a font.
+// Coordinates are the picture's own pixels; with a scale above 1 the picture
+// holds that many device pixels per pixel and everything is drawn at that
+// resolution, fonts included.
 class TCanvas
 {
 public:
-    explicit TCanvas(QImage &picture) : FPicture(picture) {}
+    explicit TCanvas(QImage &picture) : TCanvas(picture, picture.size(), 1) {}
+    // picture: size pixels at scale device pixels each, white.
+    TCanvas(QImage &picture, QSize size, qreal scale);
 
     TFont Font;
 
@@ -48,12 +57,41 @@ public:
 
     QFont QtFont() const;
 
+    qreal Scale() const { return FScale; }
+    // Draws everything drawn since the last fill of the whole picture again, into
+    // a fresh white picture at another scale.
+    void Redraw(qreal scale);
+
 private:
+    struct Drawing
+    {
+        enum class Kind
+        {
+            Fill,
+            Line,
+            Text
+        } What;
+        QPoint From, To; // line ends; a text's place
+        QRect Area;      // filled rectangle
+        QString Text;
+        TFont Font;
+    };
+
+    void draw(const Drawing &drawing);
+    void drawLine(QPoint from, QPoint to);
+    void drawText(QPoint at, const QString &text, const TFont &font);
+    int device(int coordinate) const;
+    void fillDevice(const QRect &area, QRgb colour);
+
     QImage &FPicture;
+    QSize FSize;
+    qreal FScale = 1;
     QPoint FPenPos;
+    std::vector<Drawing> FDrawings;
 };
 
-// A picture area: keeps a picture of its own size and shows it unscaled.
+// A picture area: keeps a picture of its own size and shows it unscaled, drawn
+// at the screen's own resolution.
 class TImage : public QWidget
 {
     Q_OBJECT
@@ -63,6 +101,7 @@ public:
 
     // The surface of the picture; the first use creates the white picture.
     TCanvas &Canvas();
+    // The picture in device pixels, Canvas().Scale() of them per pixel.
     const QImage &Picture() const { return FPicture; }
 
 signals:
