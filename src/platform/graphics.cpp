@@ -35,7 +35,8 @@ QStringList WithFallbackFaces(const QString &face)
 
 namespace {
 
-// The picture's size in device pixels, rounded as Qt rounds a widget's size.
+// The picture's size in device pixels, rounded as Qt rounds a widget's size
+// and as the edges of boxes are rounded.
 QSize deviceSize(QSize size, qreal scale)
 {
     return size * scale;
@@ -107,9 +108,9 @@ void TCanvas::draw(const Drawing &drawing)
 {
     switch (drawing.What) {
     case Drawing::Kind::Fill:
-        fillDevice({device(drawing.Area.left()), device(drawing.Area.top()),
-                    device(drawing.Area.right() + 1) - device(drawing.Area.left()),
-                    device(drawing.Area.bottom() + 1) - device(drawing.Area.top())},
+        fillDevice({place(drawing.Area.left()), place(drawing.Area.top()),
+                    place(drawing.Area.right() + 1) - place(drawing.Area.left()),
+                    place(drawing.Area.bottom() + 1) - place(drawing.Area.top())},
                    clWhite.rgb());
         break;
     case Drawing::Kind::Line:
@@ -121,10 +122,19 @@ void TCanvas::draw(const Drawing &drawing)
     }
 }
 
-// The first device pixel of a picture pixel.
+// Where a pixel's pen dot begins in device pixels. The pen is as wide for every
+// line (penWidth), so on a scale such as 1.5 it may reach a device pixel into
+// the next pixel.
 int TCanvas::device(int coordinate) const
 {
     return int(std::floor(coordinate * FScale));
+}
+
+// Where a box that begins at a pixel begins in device pixels: the nearest one,
+// which stays clear of a pen dot on the pixel before at every scale.
+int TCanvas::place(int coordinate) const
+{
+    return int(std::floor(coordinate * FScale + 0.5));
 }
 
 void TCanvas::fillDevice(const QRect &area, QRgb colour)
@@ -186,14 +196,14 @@ void TCanvas::drawText(QPoint at, const QString &text, const TFont &font)
     face.setPixelSize(std::max(1, int(std::lround(PointsToPixels(font.Size) * FScale))));
     face.setStyleStrategy(QFont::NoAntialias);
     const QFontMetrics metrics(face);
-    const QPoint place(device(at.x()), device(at.y()));
-    const QRect box(place, QSize(metrics.horizontalAdvance(text), metrics.height()));
+    const QPoint origin(place(at.x()), place(at.y()));
+    const QRect box(origin, QSize(metrics.horizontalAdvance(text), metrics.height()));
 
     QPainter painter(&FPicture);
     painter.setFont(face);
     painter.fillRect(box, clWhite);
     painter.setPen(font.Color);
-    painter.drawText(place.x(), place.y() + metrics.ascent(), text);
+    painter.drawText(origin.x(), origin.y() + metrics.ascent(), text);
 }
 
 TImage::TImage(QWidget *parent) : QWidget(parent)
@@ -234,11 +244,20 @@ void TImage::mousePressEvent(QMouseEvent *event)
     // The picture's pixel under the device pixel pressed: where its middle lies,
     // so that a press on either half of a line that is two device pixels wide
     // is a press on that line.
+    // A device pixel at the picture's far edge may reach past its last pixel:
+    // a press inside the image is a press on one of its pixels.
     const qreal scale = devicePixelRatioF();
-    const auto pixel = [scale](qreal at) {
-        return int(std::floor((std::round(at * scale) + 0.5) / scale));
+    const auto pixel = [scale](qreal at, int size) {
+        const int p = int(std::floor((std::round(at * scale) + 0.5) / scale));
+        return at >= 0 && at < size ? std::clamp(p, 0, size - 1) : p;
     };
-    const QPoint at(pixel(event->position().x()), pixel(event->position().y()));
+    // Qt hands a widget a press from the screen rounded to whole pixels; the
+    // window's own place of it keeps the device pixel, and the image stands at
+    // whole pixels of the window.
+    QPointF pressed = event->position();
+    if (pressed == QPointF(pressed.toPoint()))
+        pressed += event->scenePosition() - QPointF(event->scenePosition().toPoint());
+    const QPoint at(pixel(pressed.x(), width()), pixel(pressed.y(), height()));
     Guarded([&] { emit OnMouseDown(this, event->button(), event->modifiers(), at.x(), at.y()); });
 }
 

@@ -81,6 +81,7 @@ private:
     void drawLine(QPoint from, QPoint to);
     void drawText(QPoint at, const QString &text, const TFont &font);
     int device(int coordinate) const;
+    int place(int coordinate) const;
     void fillDevice(const QRect &area, QRgb colour);
 
     QImage &FPicture;
