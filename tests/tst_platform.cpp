@@ -2,6 +2,7 @@
 
 #include "platform/controls.h"
 #include "platform/graphics.h"
+#include "platform/guard.h"
 #include "platform/sysutils.h"
 
 #include <QAccessible>
@@ -278,14 +279,14 @@ void TestPlatform::editKeyHook()
     auto *edit = new TEdit(&window);
     window.show();
     QList<QChar> heard;
-    QObject::connect(edit, &TEdit::OnKeyPress, [&](QObject *sender, QChar &key) {
+    edit->OnKeyPress = [&](QObject *sender, QChar &key) {
         QCOMPARE(sender, edit);
         heard << key;
         if (key == u'x')
             key = QChar(0); // swallowed
         else if (key == u'a')
             key = u'b'; // replaced
-    });
+    };
     edit->setFocus();
     QTest::keyClicks(edit, u"1x2a"_qs);
     QTest::keyClick(edit, Qt::Key_Return);

@@ -1,6 +1,6 @@
 #include "graphics.h"
 
-#include "application.h"
+#include "guard.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -62,6 +62,7 @@ void TCanvas::LineTo(int X, int Y)
         }
     }
     FPenPos = {X, Y};
+    changed();
 }
 
 QFont TCanvas::QtFont() const
@@ -84,11 +85,19 @@ void TCanvas::TextOut(int X, int Y, const QString &Text)
     painter.fillRect(box, clWhite);
     painter.setPen(Font.Color);
     painter.drawText(X, Y + metrics.ascent(), Text);
+    changed();
 }
 
 void TCanvas::FillRect(const QRect &rect)
 {
     QPainter(&FPicture).fillRect(rect, clWhite);
+    changed();
+}
+
+void TCanvas::changed() const
+{
+    if (OnChange)
+        OnChange();
 }
 
 TImage::TImage(QWidget *parent) : QWidget(parent)
@@ -103,8 +112,8 @@ TCanvas &TImage::Canvas()
         FPicture = QImage(size(), QImage::Format_RGB32);
         FPicture.fill(clWhite);
         FCanvas = std::make_unique<TCanvas>(FPicture);
+        FCanvas->OnChange = [this] { update(); };
     }
-    update();
     return *FCanvas;
 }
 
@@ -119,7 +128,7 @@ void TImage::paintEvent(QPaintEvent *)
 void TImage::mousePressEvent(QMouseEvent *event)
 {
     const QPoint at = event->position().toPoint();
-    Guarded([&] { emit OnMouseDown(this, event->button(), event->modifiers(), at.x(), at.y()); });
+    Fire(OnMouseDown, this, event->button(), event->modifiers(), at.x(), at.y());
 }
 
 void TImage::mouseDoubleClickEvent(QMouseEvent *event)

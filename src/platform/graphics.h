@@ -6,6 +6,13 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
+
+// A mouse button pressed over a control, at (X, Y) in the control's pixels.
+using TMouseEvent = std::function<void(QObject *Sender, Qt::MouseButton Button,
+                                       Qt::KeyboardModifiers Shift, int X, int Y)>;
+
 inline const QColor clBlack{0, 0, 0};
 inline const QColor clWhite{255, 255, 255};
 inline const QColor clOlive{128, 128, 0};
@@ -37,6 +44,8 @@ public:
     explicit TCanvas(QImage &picture) : FPicture(picture) {}
 
     TFont Font;
+    // Called after each drawing call, so that whoever shows the picture redraws.
+    std::function<void()> OnChange;
 
     void MoveTo(int X, int Y);
     // A straight line from the current position to (X, Y), (X, Y) itself excluded.
@@ -49,6 +58,8 @@ public:
     QFont QtFont() const;
 
 private:
+    void changed() const;
+
     QImage &FPicture;
     QPoint FPenPos;
 };
@@ -65,9 +76,7 @@ public:
     TCanvas &Canvas();
     const QImage &Picture() const { return FPicture; }
 
-signals:
-    void OnMouseDown(QObject *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X,
-                     int Y);
+    TMouseEvent OnMouseDown;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
