@@ -6,6 +6,8 @@
 #include "platform/sysutils.h"
 #include "xutils.h"
 
+#include <functional>
+
 TDigitCounts DigitCounts{};
 bool SquareReady = false;
 TfmZorvel *fmZorvel = nullptr;
@@ -55,6 +57,12 @@ QString describeCounts(const TDigitCounts &counts)
 TfmZorvel::TfmZorvel(QWidget *parent) : TForm(parent)
 {
     setupUi(this);
+    OnCreate = std::bind_front(&TfmZorvel::FormCreate, this);
+    bnRun->OnClick = std::bind_front(&TfmZorvel::bnRunClick, this);
+    bnAbout->OnClick = std::bind_front(&TfmZorvel::bnAboutClick, this);
+    for (TEdit *edit : {edDay, edMonth, edYear})
+        edit->OnKeyPress = std::bind_front(&TfmZorvel::edKeyPress, this);
+    Image1->OnMouseDown = std::bind_front(&TfmZorvel::MouseDownAll, this);
 }
 
 void TfmZorvel::bnAboutClick(QObject *)

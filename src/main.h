@@ -1,5 +1,23 @@
 #pragma once
 
+// The main form and its handlers.
+//
+// Start: main() → TApplication (title, style, error reporter) → CreateForm:
+//   TfmZorvel() builds the controls from main.ui and hands each event its
+//   handler → OnCreate → FormCreate: the empty square; SquareReady = false.
+//
+// Run: bnRun clicked → bnRunClick → CheckDateField for day, month, year; the
+//   first failure: ShowMessage, the field takes the focus, end → ComputeSquare
+//   into DigitCounts; an error leaves for the guard, which shows the general
+//   error box, nothing changed → lbPrihod's caption → the square redrawn with
+//   the counts → SquareReady = true.
+//
+// Click: Image1 mouse-down → MouseDownAll → for cells 1 to 9 in turn, PtInBox
+//   on the cell's hit box → CellMessage → ShowMessage, one box after another.
+//
+// Every handler runs inside the platform's guard (platform/guard.h): whatever
+// it throws is caught there and never crosses Qt.
+
 #include "calc.h"
 #include "platform/controls.h"
 #include "ui_main.h"
@@ -16,7 +34,6 @@ class TfmZorvel : public TForm, private Ui::TfmZorvel
 public:
     explicit TfmZorvel(QWidget *parent = nullptr);
 
-public slots:
     void bnAboutClick(QObject *Sender);
     void FormCreate(QObject *Sender);
     void bnRunClick(QObject *Sender);

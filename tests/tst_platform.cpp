@@ -2,6 +2,7 @@
 
 #include "platform/controls.h"
 #include "platform/graphics.h"
+#include "platform/guard.h"
 #include "platform/sysutils.h"
 
 #include <QAccessible>
@@ -9,17 +10,25 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <cstdio>
+#include <unistd.h>
+
 class TestPlatform : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void init() { FailOnConnectionWarnings(); }
     void titleFromFileName_data();
     void titleFromFileName();
     void errorBoxText_data();
     void errorBoxText();
     void guardReportsEscapingErrors_data();
     void guardReportsEscapingErrors();
+    void eventsCatchTheirHandlersErrors_data();
+    void eventsCatchTheirHandlersErrors();
+    void oneErrorBoxAtATime();
+    void lastNetUnderEventDelivery();
     void messageBox();
     void messageBoxClosesWith_data();
     void messageBoxClosesWith();
@@ -110,6 +119,175 @@ void TestPlatform::guardReportsEscapingErrors()
     });
     QVERIFY(!after);
     QCOMPARE(boxes, (QList<SeenBox>{{Application->Title(), shown, true}}));
+}
+
+namespace {
+
+// A control of each kind, one of whose events has a handler that throws on
+// its first call; raise() sends the control the input that raises the event.
+struct ThrowingEvent
+{
+    std::function<void(TForm &window, std::function<void()> handler)> Attach;
+    std::function<void(TForm &window)> Raise;
+};
+
+// Collects what is written to stderr while it lives.
+class StderrCapture
+{
+public:
+    StderrCapture()
+    {
+        std::fflush(stderr);
+        FSaved = dup(STDERR_FILENO);
+        FFile = std::tmpfile();
+        dup2(fileno(FFile), STDERR_FILENO);
+    }
+    ~StderrCapture()
+    {
+        std::fflush(stderr);
+        dup2(FSaved, STDERR_FILENO);
+        close(FSaved);
+        std::fclose(FFile);
+    }
+    QByteArray Text() const
+    {
+        std::fflush(stderr);
+        QByteArray text;
+        std::rewind(FFile);
+        char buffer[256];
+        while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, FFile))
+            text.append(buffer, qsizetype(n));
+        return text;
+    }
+
+private:
+    int FSaved = -1;
+    std::FILE *FFile = nullptr;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(ThrowingEvent)
+
+void TestPlatform::eventsCatchTheirHandlersErrors_data()
+{
+    QTest::addColumn<ThrowingEvent>("event");
+    QTest::newRow("button click") << ThrowingEvent{
+        [](TForm &window, std::function<void()> handler) {
+            auto *button = new TButton(&window);
+            button->OnClick = [handler](QObject *) { handler(); };
+        },
+        [](TForm &window) { QTest::mouseClick(window.findChild<TButton *>(), Qt::LeftButton); }};
+    QTest::newRow("key in a field")
+        << ThrowingEvent{[](TForm &window, std::function<void()> handler) {
+                             auto *edit = new TEdit(&window);
+                             edit->OnKeyPress = [handler](QObject *, QChar &) { handler(); };
+                         },
+                         [](TForm &window) {
+                             auto *edit = window.findChild<TEdit *>();
+                             edit->setFocus();
+                             QTest::keyClick(edit, Qt::Key_7);
+                         }};
+    QTest::newRow("mouse on a picture") << ThrowingEvent{
+        [](TForm &window, std::function<void()> handler) {
+            auto *image = new TImage(&window);
+            image->resize(20, 20);
+            image->OnMouseDown = [handler](QObject *, Qt::MouseButton, Qt::KeyboardModifiers, int,
+                                           int) { handler(); };
+        },
+        [](TForm &window) {
+            ClickAt(window.findChild<TImage *>(), {5, 5});
+        }};
+    QTest::newRow("form created") << ThrowingEvent{
+        [](TForm &window, std::function<void()> handler) {
+            window.OnCreate = [handler](QObject *) { handler(); };
+        },
+        [](TForm &window) { window.DoCreate(); }};
+}
+
+void TestPlatform::eventsCatchTheirHandlersErrors()
+{
+    QFETCH(ThrowingEvent, event);
+    TForm window;
+    int calls = 0;
+    event.Attach(window, [&] {
+        if (++calls == 1)
+            StrToInt(u"x"_qs);
+    });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    const StderrCapture stderrText;
+    const QList<SeenBox> boxes = AnswerBoxes([&] { event.Raise(window); });
+    // Caught by the control's own guard: nothing reached the net under Qt's
+    // event delivery, which would have said so on stderr.
+    QCOMPARE(stderrText.Text(), QByteArray());
+    QCOMPARE(boxes, (QList<SeenBox>{
+                        {Application->Title(), u"'x' is not a valid integer value."_qs, true}}));
+    // The control goes on working: the next event reaches the handler again.
+    QCOMPARE(AnswerBoxes([&] { event.Raise(window); }), QList<SeenBox>());
+    QCOMPARE(calls, 2);
+}
+
+void TestPlatform::oneErrorBoxAtATime()
+{
+    // While the error box shows, a second error (here from a timer's handler)
+    // goes to stderr instead of a second box on top of the first.
+    int secondRan = 0;
+    const QList<SeenBox> boxes = AnswerBoxes([] { Guarded([] { StrToInt(u"first"_qs); }); },
+                                             [&](TMessageForm *box) {
+                                                 if (secondRan++ == 0) {
+                                                     Guarded([] { StrToInt(u"second"_qs); });
+                                                     return; // answered on the watcher's next round
+                                                 }
+                                                 QTest::keyClick(box, Qt::Key_Return);
+                                             });
+    QCOMPARE(TextsOf(boxes).first(), u"'first' is not a valid integer value."_qs);
+    for (const QString &text : TextsOf(boxes))
+        QCOMPARE(text, u"'first' is not a valid integer value."_qs);
+    QVERIFY(secondRan >= 2);
+
+    // Once it is closed, the next error has its box again.
+    QCOMPARE(TextsOf(AnswerBoxes([] { Guarded([] { StrToInt(u"third"_qs); }); })),
+             QStringList{u"'third' is not a valid integer value."_qs});
+}
+
+namespace {
+
+// An object whose own event handling throws, outside every handler's guard.
+class TThrowingObject : public QObject
+{
+public:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::User)
+            throw std::runtime_error("thrown in event delivery");
+        return QObject::event(event);
+    }
+};
+
+} // namespace
+
+void TestPlatform::lastNetUnderEventDelivery()
+{
+    TThrowingObject object;
+    QEvent event(QEvent::User);
+    QCOMPARE(TextsOf(AnswerBoxes([&] { QCoreApplication::sendEvent(&object, &event); })),
+             QStringList{u"thrown in event delivery."_qs});
+
+    // With a box already showing, the net only writes to stderr.
+    int rounds = 0;
+    const QList<SeenBox> boxes = AnswerBoxes([] { ShowMessage(u"open"_qs); },
+                                             [&](TMessageForm *box) {
+                                                 if (rounds++ == 0) {
+                                                     QEvent again(QEvent::User);
+                                                     QCoreApplication::sendEvent(&object, &again);
+                                                     return;
+                                                 }
+                                                 QTest::keyClick(box, Qt::Key_Return);
+                                             });
+    for (const QString &text : TextsOf(boxes))
+        QCOMPARE(text, u"open"_qs);
 }
 
 void TestPlatform::messageBox()
@@ -278,14 +456,14 @@ void TestPlatform::editKeyHook()
     auto *edit = new TEdit(&window);
     window.show();
     QList<QChar> heard;
-    QObject::connect(edit, &TEdit::OnKeyPress, [&](QObject *sender, QChar &key) {
+    edit->OnKeyPress = [&](QObject *sender, QChar &key) {
         QCOMPARE(sender, edit);
         heard << key;
         if (key == u'x')
             key = QChar(0); // swallowed
         else if (key == u'a')
             key = u'b'; // replaced
-    });
+    };
     edit->setFocus();
     QTest::keyClicks(edit, u"1x2a"_qs);
     QTest::keyClick(edit, Qt::Key_Return);

@@ -24,13 +24,13 @@ struct Expected
     QSize Picture;   // Image1
     int Lines[2][4]; // first device pixel of each grid line, across and down
     int LineWidth;
-    const char *Glyph; // the Close glyph drawn for this scale
+    const char *Glyph; // the Close glyph drawn for this scale, if one is
     int GlyphSize;
 };
 
 const Expected Scales[] = {
     {2, {882, 360}, {416, 338}, {{0, 138, 276, 414}, {0, 112, 224, 336}}, 2, "@2x", 36},
-    {1.5, {662, 270}, {312, 254}, {{0, 103, 207, 310}, {0, 84, 168, 252}}, 2, "@1.5x", 27},
+    {1.5, {662, 270}, {312, 254}, {{0, 103, 207, 310}, {0, 84, 168, 252}}, 2, nullptr, 36},
 };
 
 const Expected *expected()
@@ -303,18 +303,23 @@ void TestScale::glyphsAndIcon_data()
 }
 
 // The Close glyph drawn for the scale stands in the button pixel for pixel,
-// not the small one enlarged; the icon has its copies for dense screens.
+// not the small one enlarged (Qt draws the 2x copy reduced at 1.5); the icon
+// has its copies for dense screens.
 void TestScale::glyphsAndIcon()
 {
     QFETCH(bool, enabled);
     QFETCH(QString, glyph);
-    const QImage picture(glyph + QString::fromLatin1(scale->Glyph) + u".png"_qs);
-    QCOMPARE(picture.size(), QSize(scale->GlyphSize, scale->GlyphSize));
     auto *close = control<TBitBtn>("bbClose");
     QCOMPARE(close->iconSize(), QSize(18, 18));
-    close->setEnabled(enabled);
-    QVERIFY(containsImage(close->grab().toImage(), picture));
-    close->setEnabled(true);
+    const QSize copy(scale->GlyphSize, scale->GlyphSize);
+    QVERIFY(close->icon().availableSizes(enabled ? QIcon::Normal : QIcon::Disabled).contains(copy));
+    if (scale->Glyph) {
+        const QImage picture(glyph + QString::fromLatin1(scale->Glyph) + u".png"_qs);
+        QCOMPARE(picture.size(), copy);
+        close->setEnabled(enabled);
+        QVERIFY(containsImage(close->grab().toImage(), picture));
+        close->setEnabled(true);
+    }
 
     const QImage icon(u":/res/zorvel@2x.png"_qs);
     QCOMPARE(icon.size(), QSize(32, 32));

@@ -1,6 +1,5 @@
 #include "guitest.h"
 
-#include "catalogue.h"
 #include "main.h"
 #include "platform/graphics.h"
 
@@ -119,6 +118,7 @@ private:
 
 void TestWindow::init()
 {
+    FailOnConnectionWarnings();
     Application->CreateForm(form);
     form->show();
     QVERIFY(QTest::qWaitForWindowActive(form));
@@ -536,6 +536,32 @@ void TestWindow::clicks_data()
     QTest::newRow("middle button") << 138 << 56 << int(Qt::MiddleButton) << none << QList<int>{};
 }
 
+// The readings of the nine cells after a Run with the form's initial date
+// (counts 5, 3, 0 / 0, 0, 0 / 2, 1, 3).
+const QString InitialReadings[9] = {
+    u"Квадрат 1 ().\r\n5 - Диктатор, самодур."_qs,
+    u"Квадрат 2 (биоэнергия).\r\n3 - Вы хороший экстрасенс."_qs,
+    u"Квадрат 3 (порядочность).\r\n0 - Это очень аккуратный и пунктуальный человек.\r\n"
+    u"Выделяется среди окружающих своим разговором."_qs,
+    u"Квадрат 4 (здоровье).\r\n0 - Этот человек очень болен\r\n(особенно при расчёте 2)"_qs,
+    u"Квадрат 5 (интуиция).\r\n0 - Неоткрытый канал при рождении.\r\n"
+    u"Эти люди всегда стараются что-то предпринять,\r\nчто-то сделать, всегда в раздумьях,\r\n"
+    u"в эксперименте, в расчётах. Жизненный опыт\r\nпоказывает  что этим человеком будет\r\n"
+    u"сделано много ошибок. Этим людям тяжело жить.\r\n"
+    u"Всё что им даётся они пробиваю своей головой."_qs,
+    u"Квадрат 6 (заземлённость).\r\n0 - Человек пришёл в этот мир пролучить профессию,\r\n"
+    u"физический труд неободим, но он его\r\nне любит."_qs,
+    u"Квадрат 7 (талант).\r\n2 - Это очень сильный знак. Особенно, если\r\n"
+    u"развить его силу полностью.\r\nЧеловек музыкальный. Имеет художественный\r\n"
+    u"вкус, может рисовать.\r\nЕсли в расчёте есть 1 и 2, то его эгоизм\r\n"
+    u"будеть руководить его талантом, он никому\r\nне нужен. Челоек ходит по лезвию бритвы\r\n"
+    u"наделён всем - и хорошим, и плохим. Для\r\nнего не будет закрытых дверей. Если будет\r\n"
+    u"привлекаться к судебной ответственности, то ему\r\nобязательно помогут выиграть процесс или\r\n"
+    u"вытянут из долговой ямы. С детства нужно\r\nпрививать чувство альтруизма."_qs,
+    u"Квадрат 8 (обязательность).\r\n1 - Человек с развитым чувством ответственности."_qs,
+    u"Квадрат 9 (ум).\r\n3 - Человек умный от природы, всё ему даётся."_qs,
+};
+
 void TestWindow::clicks()
 {
     QFETCH(int, x);
@@ -547,12 +573,8 @@ void TestWindow::clicks()
     run();
     QList<SeenBox> expected;
     for (int cell : cells)
-        expected.append(
-            {Application->Title(), *CellMessage(std::uint8_t(cell), DigitCounts[cell - 1]), false});
+        expected.append({Application->Title(), InitialReadings[cell - 1], false});
     QCOMPARE(pressImage(x, y, Qt::MouseButton(button), Qt::KeyboardModifiers(modifiers)), expected);
-    if (x == 138 && y == 56 && button == Qt::LeftButton)
-        QCOMPARE(expected.front().Text,
-                 u"Квадрат 2 (биоэнергия).\r\n3 - Вы хороший экстрасенс."_qs);
 }
 
 void TestWindow::clicksOnCellsWithoutReadings()
@@ -560,7 +582,10 @@ void TestWindow::clicksOnCellsWithoutReadings()
     setDate(u"011"_qs, u"11"_qs, u"1914"_qs); // counts 10, 0, 0 / 1, 0, 0 / 0, 0, 3
     run();
     QCOMPARE(pressImage(30, 20), QList<SeenBox>()); // a count of 10 says nothing
-    QCOMPARE(TextsOf(pressImage(40, 56)), QStringList{*CellMessage(4, 1)});
+    QCOMPARE(
+        TextsOf(pressImage(40, 56)),
+        QStringList{
+            u"Квадрат 4 (здоровье).\r\n1 - Болеть будет не очень, в основном по старости."_qs});
 
     setDate(u"1"_qs, u"1"_qs, u"2000"_qs); // no nine
     run();

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Draws Zorvel's pictures: the program icon, the Close button's glyph with its
-greyed copy, their copies for denser screens (name@2x.png and so on), and the
+greyed copy, their copies for denser screens (name@2x.png, name@3x.png), and the
 larger icons for menus and software centres.
 
 Run from anywhere: ./res/art/make-art.py. The PNGs it writes are committed, so
@@ -122,44 +122,20 @@ def save_palette_png(grid, path, transparent):
 
 # --- Copies for denser screens ----------------------------------------------
 #
-# A small picture on a screen with 1.5, 2 or 3 device pixels to the pixel. The
-# whole scales repeat every pixel; at 1.5 half the columns and rows are doubled,
-# chosen so that every outline comes out two pixels wide and the door's edge
-# keeps its steps.
-
-CLOSE_DOUBLED_AT_1_5 = {
-    "columns": {0, 4, 6, 8, 10, 11, 12, 13, 17},
-    "rows": {0, 1, 2, 4, 6, 7, 8, 10, 16},
-}
+# A small picture on a screen with 2 or 3 device pixels to the pixel: every
+# pixel repeated, so that it stays as sharp as it is. Qt finds them by name
+# beside the picture the form description names.
 
 
-def enlarged(grid, columns, rows):
-    """The grid with column x repeated columns[x] times and row y rows[y] times."""
-    out = []
-    for y, row in enumerate(grid):
-        wide = [c for x, c in enumerate(row) for _ in range(columns[x])]
-        out.extend([list(wide) for _ in range(rows[y])])
-    return out
+def enlarged(grid, n):
+    """The grid with every pixel repeated n times across and down."""
+    return [[c for c in row for _ in range(n)] for row in grid for _ in range(n)]
 
 
-def scaled_copies(grid, doubled_at_1_5=None):
-    """(suffix, grid) for each denser screen the picture is drawn for."""
-    size = len(grid)
-    copies = []
-    if doubled_at_1_5:
-        columns = [2 if x in doubled_at_1_5["columns"] else 1 for x in range(size)]
-        rows = [2 if y in doubled_at_1_5["rows"] else 1 for y in range(size)]
-        assert sum(columns) == sum(rows) == size * 3 // 2, "1.5 copy of the wrong size"
-        copies.append(("@1.5x", enlarged(grid, columns, rows)))
-    for n in (2, 3):
-        copies.append((f"@{n}x", enlarged(grid, [n] * size, [n] * size)))
-    return copies
-
-
-def save_with_copies(grid, path, transparent, doubled_at_1_5=None):
+def save_with_copies(grid, path, transparent):
     save_palette_png(grid, path, transparent)
-    for suffix, copy in scaled_copies(grid, doubled_at_1_5):
-        save_palette_png(copy, path.with_name(path.stem + suffix + path.suffix), transparent)
+    for n in (2, 3):
+        save_palette_png(enlarged(grid, n), path.with_name("%s@%dx%s" % (path.stem, n, path.suffix)), transparent)
 
 
 def greyed(grid):
@@ -273,8 +249,8 @@ def main():
     icon = parse(ICON_16, ICON_16_COLOURS, 16)
     save_with_copies(icon, ROOT / "res" / "zorvel.png", transparent=False)
     close = parse(CLOSE_18, CLOSE_COLOURS, 18)
-    save_with_copies(close, ROOT / "res" / "close.png", True, CLOSE_DOUBLED_AT_1_5)
-    save_with_copies(greyed(close), ROOT / "res" / "close-disabled.png", True, CLOSE_DOUBLED_AT_1_5)
+    save_with_copies(close, ROOT / "res" / "close.png", transparent=True)
+    save_with_copies(greyed(close), ROOT / "res" / "close-disabled.png", transparent=True)
     for size in (48, 128):
         path = ROOT / "packaging" / "icons" / f"{size}x{size}" / "apps" / f"{APP_ID}.png"
         path.parent.mkdir(parents=True, exist_ok=True)

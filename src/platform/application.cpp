@@ -1,18 +1,17 @@
 #include "application.h"
 
+#include "accessibility.h"
 #include "controls.h"
+#include "guard.h"
 #include "msgbox.h"
-#include "pictures.h"
 #include "sysutils.h"
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QHelpEvent>
-#include <QIcon>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QScopeGuard>
 #include <QStyleFactory>
-#include <QToolTip>
 
 #include <cstdio>
 #include <cstdlib>
@@ -38,8 +37,9 @@ public:
     }
 };
 
-// Qt's application object; every event it delivers runs inside the guard, the
-// last net under the handlers that guard themselves.
+// Qt's application object, with the last net under the handlers' own guards:
+// only an error thrown outside every handler gets here, already unwound
+// through Qt's frames.
 class TQtApplication : public QApplication
 {
 public:
@@ -47,23 +47,15 @@ public:
 
     bool notify(QObject *receiver, QEvent *event) override
     {
-        if (event->type() == QEvent::ToolTip && receiver->isWidgetType())
-            return showHint(static_cast<QWidget *>(receiver), static_cast<QHelpEvent *>(event));
-        bool handled = false;
-        Guarded([&] { handled = QApplication::notify(receiver, event); });
-        return handled;
-    }
-
-private:
-    static bool showHint(QWidget *control, QHelpEvent *event)
-    {
-        if (control->toolTip().isEmpty()) {
-            QToolTip::hideText();
-            event->ignore();
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (...) {
+            const std::exception_ptr error = std::current_exception();
+            ReportOnStderr(error);
+            if (!QApplication::activeModalWidget())
+                HandleException(error);
             return false;
         }
-        QToolTip::showText(event->globalPos(), control->toolTip(), control, {}, HintHidePause);
-        return true;
     }
 };
 
@@ -123,6 +115,30 @@ void showBox(const QString &text, TMessageForm::Kind kind)
         owner->activateWindow();
 }
 
+// The general error box for an error that escaped a handler. One box at a
+// time: an error while it is showing goes to stderr instead.
+void reportInErrorBox(const std::exception_ptr &error)
+{
+    static bool showing = false;
+    if (showing) {
+        ReportOnStderr(error);
+        return;
+    }
+    QString message;
+    try {
+        std::rethrow_exception(error);
+    } catch (const Exception &e) {
+        message = e.Message();
+    } catch (const std::exception &e) {
+        message = QString::fromUtf8(e.what());
+    } catch (...) {
+        message = u"Unknown error"_qs;
+    }
+    showing = true;
+    const auto done = qScopeGuard([] { showing = false; });
+    ShowErrorBox(message);
+}
+
 } // namespace
 
 QString TitleFromFileName(const QString &path)
@@ -151,23 +167,6 @@ void ShowErrorBox(const QString &message)
     showBox(ErrorBoxText(message), TMessageForm::mtError);
 }
 
-void HandleException(const std::exception_ptr &error) noexcept
-{
-    try {
-        try {
-            std::rethrow_exception(error);
-        } catch (const Exception &e) {
-            ShowErrorBox(e.Message());
-        } catch (const std::exception &e) {
-            ShowErrorBox(QString::fromUtf8(e.what()));
-        } catch (...) {
-            ShowErrorBox(u"Unknown error"_qs);
-        }
-    } catch (...) {
-        std::fputs("An error occurred while reporting an error\n", stderr);
-    }
-}
-
 TApplication::TApplication(int &argc, char **argv)
 {
     ProgramCommand = argc > 0 ? argv[0] : "Zorvel";
@@ -191,23 +190,27 @@ TApplication::TApplication(int &argc, char **argv)
     StartupNotes.clear();
 
     QApplication::setStyle(new TStyle);
-    QIcon icon;
-    AddPicture(icon, u":/res/zorvel.png"_qs);
-    QApplication::setWindowIcon(icon);
     FTitle = TitleFromFileName(QCoreApplication::applicationFilePath());
+    InstallAccessibility();
+    SetErrorReporter(reportInErrorBox);
     Application = this;
 }
 
 TApplication::~TApplication()
 {
+    SetErrorReporter(nullptr);
     delete FMainForm.data();
     Application = nullptr;
 }
 
 void TApplication::adoptForm(TForm *form)
 {
-    if (!FMainForm)
+    if (!FMainForm) {
         FMainForm = form;
+        QApplication::setWindowIcon(form->windowIcon());
+    }
+    for (QWidget *control : form->findChildren<QWidget *>())
+        control->setToolTipDuration(HintHidePause);
     form->DoCreate();
 }
 

@@ -1,6 +1,6 @@
 #include "graphics.h"
 
-#include "application.h"
+#include "guard.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -67,6 +67,7 @@ void TCanvas::LineTo(int X, int Y)
     draw(line);
     FDrawings.push_back(std::move(line));
     FPenPos = {X, Y};
+    changed();
 }
 
 void TCanvas::TextOut(int X, int Y, const QString &Text)
@@ -74,6 +75,7 @@ void TCanvas::TextOut(int X, int Y, const QString &Text)
     Drawing text{Drawing::Kind::Text, {X, Y}, {}, {}, Text, Font};
     draw(text);
     FDrawings.push_back(std::move(text));
+    changed();
 }
 
 void TCanvas::FillRect(const QRect &rect)
@@ -84,6 +86,13 @@ void TCanvas::FillRect(const QRect &rect)
     Drawing fill{Drawing::Kind::Fill, {}, {}, rect, {}, {}};
     draw(fill);
     FDrawings.push_back(std::move(fill));
+    changed();
+}
+
+void TCanvas::changed() const
+{
+    if (OnChange)
+        OnChange();
 }
 
 void TCanvas::Redraw(qreal scale)
@@ -217,8 +226,8 @@ TCanvas &TImage::Canvas()
     if (!FCanvas) {
         FCanvas = std::make_unique<TCanvas>(FPicture, size(), devicePixelRatioF());
         FCanvas->Redraw(devicePixelRatioF());
+        FCanvas->OnChange = [this] { update(); };
     }
-    update();
     return *FCanvas;
 }
 
@@ -258,7 +267,7 @@ void TImage::mousePressEvent(QMouseEvent *event)
     if (pressed == QPointF(pressed.toPoint()))
         pressed += event->scenePosition() - QPointF(event->scenePosition().toPoint());
     const QPoint at(pixel(pressed.x(), width()), pixel(pressed.y(), height()));
-    Guarded([&] { emit OnMouseDown(this, event->button(), event->modifiers(), at.x(), at.y()); });
+    Fire(OnMouseDown, this, event->button(), event->modifiers(), at.x(), at.y());
 }
 
 void TImage::mouseDoubleClickEvent(QMouseEvent *event)

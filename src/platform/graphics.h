@@ -6,8 +6,13 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
+
+// A mouse button pressed over a control, at (X, Y) in the control's pixels.
+using TMouseEvent = std::function<void(QObject *Sender, Qt::MouseButton Button,
+                                       Qt::KeyboardModifiers Shift, int X, int Y)>;
 
 inline const QColor clBlack{0, 0, 0};
 inline const QColor clWhite{255, 255, 255};
@@ -46,6 +51,8 @@ public:
     TCanvas(QImage &picture, QSize size, qreal scale);
 
     TFont Font;
+    // Called after each drawing call, so that whoever shows the picture redraws.
+    std::function<void()> OnChange;
 
     void MoveTo(int X, int Y);
     // A straight line from the current position to (X, Y), (X, Y) itself excluded.
@@ -77,6 +84,7 @@ private:
         TFont Font;
     };
 
+    void changed() const;
     void draw(const Drawing &drawing);
     void drawLine(QPoint from, QPoint to);
     void drawText(QPoint at, const QString &text, const TFont &font);
@@ -105,9 +113,7 @@ public:
     // The picture in device pixels, Canvas().Scale() of them per pixel.
     const QImage &Picture() const { return FPicture; }
 
-signals:
-    void OnMouseDown(QObject *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X,
-                     int Y);
+    TMouseEvent OnMouseDown;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
