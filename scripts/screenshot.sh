@@ -7,13 +7,13 @@ cd "$(dirname "$0")/.."
 
 if [[ ${1:-} != --inside ]]; then
     ./scripts/deps.sh build run test
-    cmake -S . -B build -G Ninja -DZORVEL_WERROR=ON >/dev/null
-    cmake --build build --parallel "$(nproc)"
+    ./scripts/configure.sh default >/dev/null
+    cmake --build --preset default --parallel "$(nproc)"
     exec ./scripts/with-desktop.sh "$0" --inside
 fi
 
 title="Zorvel - Характеристика человека"
-./build/Zorvel &
+"$(cmake -DPRESET=default -P scripts/preset-binary-dir.cmake)/Zorvel" &
 program=$!
 trap 'kill $program 2>/dev/null || true' EXIT
 
