@@ -9,7 +9,7 @@ GROUP[run]="qt6-qpa-plugins fonts-liberation2 fonts-dejavu-core"
 GROUP[test]="xvfb xauth x11-xserver-utils x11-utils openbox xdotool imagemagick dbus-x11 at-spi2-core python3-pyatspi python3-pil desktop-file-utils appstream"
 GROUP[fuzz]="clang libclang-rt-14-dev llvm-14"
 GROUP[bench]="libbenchmark-dev time"
-GROUP[package]="dpkg-dev strace lintian"
+GROUP[package]="dpkg-dev strace lintian man-db"
 
 wanted=()
 for group in "$@"; do
