@@ -158,11 +158,12 @@ grep -q '^l.* \./usr/bin/zorvel -> Zorvel$' <<<"$contents" || fail "usr/bin/zorv
 
 # Errors and warnings fail; infos and pedantic notes are shown, so a new one
 # is seen (there are none today).
-lintian_out=$(lintian --pedantic --display-info --fail-on error,warning "$deb" 2>&1) ||
-    fail "lintian: ${lintian_out:-exit status $?}"
-grep -E '^[EW]: ' <<<"$lintian_out" && fail "lintian reports the errors or warnings above"
-notes=$(grep -E '^[A-Z]: ' <<<"$lintian_out" || true)
-[[ -z $notes ]] || sed 's/^/    lintian: /' <<<"$notes"
+lintian_status=0
+lintian_out=$(lintian --pedantic --display-info --fail-on error,warning "$deb" 2>&1) || lintian_status=$?
+lintian_out=$(grep -vxF 'running with root privileges is not recommended!' <<<"$lintian_out" || true)
+[[ -z $lintian_out ]] || sed 's/^/    lintian: /' <<<"$lintian_out"
+((lintian_status == 0)) || fail "lintian --pedantic: exit status $lintian_status"
+grep -qE '^[EW]: ' <<<"$lintian_out" && fail "lintian --pedantic reports errors or warnings"
 echo "    lintian --pedantic: no error, no warning"
 
 root=$work/root
