@@ -8,19 +8,20 @@ cd "$(dirname "$0")/.."
 
 if [[ ${1:-} != --inside ]]; then
     ./scripts/deps.sh build run test
-    cmake -S . -B build -G Ninja -DZORVEL_WERROR=ON >/dev/null
-    cmake --build build --parallel "$(nproc)"
+    ./scripts/configure.sh default >/dev/null
+    cmake --build --preset default --parallel "$(nproc)"
     exec ./scripts/with-desktop.sh "$0" --inside
 fi
 
 title="Zorvel - Характеристика человека"
 program=
+binary=$(cmake -DPRESET=default -P scripts/preset-binary-dir.cmake)
 trap '[[ -n $program ]] && kill $program 2>/dev/null || true' EXIT
 
 # shot DPI FILE: the window at a desktop's text scale, set as desktops set it.
 shot() {
     echo "Xft.dpi: $1" | xrdb -merge
-    ./build/Zorvel &
+    "$binary/Zorvel" &
     program=$!
     local window=
     for _ in $(seq 200); do
