@@ -33,8 +33,11 @@ from zorvel_e2e import Timeout, skip_all, wait_for
 ORCA_START = 30.0  # Orca takes a few seconds to load, more on a busy machine
 SPEECH_TIMEOUT = 15.0
 
-# "hh:mm:ss.micro - SPEECH OUTPUT: 'text'" and the voice it was spoken in.
-SPEECH_LINE = re.compile(r"SPEECH OUTPUT: '(.*)'(?:\{.*\}|\s.*)?$")
+# "hh:mm:ss.micro - SPEECH OUTPUT: 'text'" and the voice it is spoken in.
+SPEECH_START = "SPEECH OUTPUT: '"
+SPEECH_END = re.compile(r"(.*?)' ?(?:\[?\{.*\}\]?)?$", re.S)
+# Orca indents the lines after the first of a text with line breaks.
+CONTINUATION = " " * 18
 
 
 def _namespace_works():
@@ -82,6 +85,7 @@ class ScreenReader:
         self._read_at = 0
         self._lines = []
         self._partial = ""
+        self._open = None
 
     # -- setting up --------------------------------------------------------------
 
@@ -208,9 +212,18 @@ class ScreenReader:
         lines = text.split("\n")
         self._partial = lines.pop()
         for line in lines:
-            m = SPEECH_LINE.search(line)
+            # A text with line breaks goes on over several lines of the log.
+            if self._open is not None:
+                self._open += "\n" + line.removeprefix(CONTINUATION)
+            else:
+                start = line.find(SPEECH_START)
+                if start < 0:
+                    continue
+                self._open = line[start + len(SPEECH_START):]
+            m = SPEECH_END.match(self._open)
             if m:
                 self._lines.append(m.group(1))
+                self._open = None
 
     def spoken(self, since=0):
         """What Orca has spoken, one utterance an item, from mark since on."""
