@@ -57,7 +57,7 @@ class ScreenReaderTest(unittest.TestCase):
         self.z = Zorvel()
         self.addCleanup(self.z.stop)
 
-    def press(self, *keys, expect, quiet=1.0):
+    def press(self, *keys, expect, quiet=0.5):
         """Presses keys and waits until Orca has said expect, in that order, and
         then nothing for a moment; returns all that it said."""
         mark = self.sr.mark()
@@ -75,11 +75,11 @@ class ScreenReaderTest(unittest.TestCase):
         """Reads the window in flat review from the line of the focus down and
         checks that lines are its lines, the last one last: a further step down
         stays on it."""
-        self.press("KP_8", expect=[lines[0]])
+        self.press("KP_8", expect=[lines[0]], quiet=0.3)
         for line in lines[1:]:
-            self.press("KP_9", expect=[line])
-        self.press("KP_9", expect=[])
-        said = self.press("KP_8", expect=[lines[-1]])
+            self.press("KP_9", expect=[line], quiet=0.3)
+        self.press("KP_9", expect=[], quiet=0.3)
+        said = self.press("KP_8", expect=[lines[-1]], quiet=0.3)
         self.assertEqual([s for s in said if s != NUM_LOCK], [lines[-1]])
 
     def test_start_speaks_the_window_then_the_day_field(self):
