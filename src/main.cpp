@@ -1,6 +1,7 @@
 #include "main.h"
 
 #include "catalogue.h"
+#include "platform/accessibility.h"
 #include "platform/application.h"
 #include "platform/graphics.h"
 #include "platform/sysutils.h"
@@ -102,6 +103,8 @@ void TfmZorvel::bnRunClick(QObject *)
     drawCounts();
     Image1->setAccessibleDescription(describeCounts(DigitCounts));
     SquareReady = true;
+    // The focus stays on Run; a screen reader says what the window now shows.
+    Announce(this, lbPrihod->text() + u". "_qs + describeCounts(DigitCounts));
 }
 
 void TfmZorvel::edKeyPress(QObject *Sender, QChar &Key)
