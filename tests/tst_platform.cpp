@@ -35,6 +35,10 @@ private slots:
     void messageBoxWraps();
     void messageBoxKeepsHugeTextsOnScreen();
     void messageBoxIsAnAlert();
+    void imageRegions();
+    void imageRegionPress();
+    void imageRegionPressWhileABoxIsUp();
+    void imageRegionPressAfterTheImageIsGone();
     void lineToLeavesOutItsEnd();
     void textOutFillsItsBox();
     void fontSizesInPoints();
@@ -380,6 +384,132 @@ void TestPlatform::messageBoxIsAnAlert()
                     QCOMPARE(alert->text(QAccessible::Description), text);
                     box->accept();
                 });
+}
+
+namespace {
+
+// A window with a picture away from its corner, and two regions that count
+// their presses.
+struct RegionFixture
+{
+    RegionFixture()
+    {
+        window->resize(300, 220);
+        image->setGeometry(20, 30, 208, 169);
+        image->SetRegions({
+            {QRect(0, 0, 69, 56), u"Первая"_qs, [this] { presses << 1; }},
+            {QRect(69, 56, 69, 56), u"Вторая: 3"_qs, [this] { presses << 2; }},
+        });
+        window->show();
+    }
+    QAccessibleInterface *region(int index) const
+    {
+        return QAccessible::queryAccessibleInterface(image)->child(index);
+    }
+    void press(int index) const
+    {
+        region(index)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    }
+
+    std::unique_ptr<TForm> window = std::make_unique<TForm>();
+    TImage *image = new TImage(window.get());
+    QList<int> presses;
+};
+
+} // namespace
+
+void TestPlatform::imageRegions()
+{
+    RegionFixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    QAccessibleInterface *picture = QAccessible::queryAccessibleInterface(f.image);
+    QCOMPARE(picture->childCount(), 2);
+    QCOMPARE(picture->child(2), nullptr);
+    QCOMPARE(picture->child(-1), nullptr);
+
+    const struct
+    {
+        QString Name;
+        QRect Rect;
+    } expected[] = {{u"Первая"_qs, {0, 0, 69, 56}}, {u"Вторая: 3"_qs, {69, 56, 69, 56}}};
+    for (int i = 0; i < 2; ++i) {
+        QAccessibleInterface *region = picture->child(i);
+        QVERIFY(region && region->isValid());
+        QCOMPARE(picture->child(i), region); // the same one every time
+        QCOMPARE(region->text(QAccessible::Name), expected[i].Name);
+        QCOMPARE(region->role(), QAccessible::PushButton);
+        QCOMPARE(region->parent(), picture);
+        QCOMPARE(picture->indexOfChild(region), i);
+        const QRect onScreen(f.image->mapToGlobal(expected[i].Rect.topLeft()),
+                             expected[i].Rect.size());
+        QCOMPARE(region->rect(), onScreen);
+        QCOMPARE(picture->childAt(onScreen.center().x(), onScreen.center().y()), region);
+        QVERIFY(!region->state().focusable);
+        QVERIFY(!region->state().invisible);
+        QCOMPARE(region->actionInterface()->actionNames(),
+                 QStringList{QAccessibleActionInterface::pressAction()});
+    }
+    const QPoint outside = f.image->mapToGlobal(QPoint(150, 10));
+    QCOMPARE(picture->childAt(outside.x(), outside.y()), nullptr);
+
+    // The places follow the window; a new name is read at once.
+    f.window->move(f.window->pos() + QPoint(40, 25));
+    QTRY_COMPARE(f.region(1)->rect().topLeft(), f.image->mapToGlobal(QPoint(69, 56)));
+    f.image->SetRegionName(1, u"Вторая: 4"_qs);
+    QCOMPARE(f.region(1)->text(QAccessible::Name), u"Вторая: 4"_qs);
+    f.window->hide();
+    QVERIFY(f.region(0)->state().invisible);
+}
+
+void TestPlatform::imageRegionPress()
+{
+    RegionFixture f;
+    // The call returns before the press runs, so that a screen reader waiting
+    // for its answer is never held up by a box the press opens.
+    f.press(1);
+    QCOMPARE(f.presses, QList<int>());
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(f.presses, QList<int>{2});
+
+    f.region(0)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(f.presses, QList<int>{2});
+
+    // An error that escapes the press goes to the general error box.
+    f.image->SetRegions({{QRect(0, 0, 10, 10), u"x"_qs, [] { StrToInt(u"x"_qs); }}});
+    const QList<SeenBox> boxes = AnswerBoxes([&] {
+        f.press(0);
+        QCoreApplication::sendPostedEvents();
+    });
+    QCOMPARE(boxes, (QList<SeenBox>{
+                        {Application->Title(), u"'x' is not a valid integer value."_qs, true}}));
+}
+
+void TestPlatform::imageRegionPressWhileABoxIsUp()
+{
+    RegionFixture f;
+    // Like a click, a press does nothing while a box holds the window, and is
+    // not kept for later either.
+    AnswerBoxes([&] { ShowMessage(u"x"_qs); },
+                [&](TMessageForm *box) {
+                    f.press(0);
+                    QCoreApplication::sendPostedEvents();
+                    box->accept();
+                });
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(f.presses, QList<int>());
+    f.press(0);
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(f.presses, QList<int>{1});
+}
+
+void TestPlatform::imageRegionPressAfterTheImageIsGone()
+{
+    auto f = std::make_unique<RegionFixture>();
+    f->press(0);
+    f->window.reset();
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(f->presses, QList<int>());
 }
 
 void TestPlatform::lineToLeavesOutItsEnd()

@@ -1,11 +1,13 @@
 #include "application.h"
 
 #include "accessibility.h"
+#include "accessibleimage.h"
 #include "controls.h"
 #include "guard.h"
 #include "msgbox.h"
 #include "sysutils.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFileInfo>
 #include <QPointer>
@@ -189,6 +191,7 @@ TApplication::TApplication(int &argc, char **argv)
         qInfo("%s", qPrintable(note));
     StartupNotes.clear();
 
+    QAccessible::installFactory(ImageAccessibleFactory);
     QApplication::setStyle(new TStyle);
     FTitle = TitleFromFileName(QCoreApplication::applicationFilePath());
     InstallAccessibility();

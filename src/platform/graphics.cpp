@@ -2,6 +2,8 @@
 
 #include "guard.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QHash>
@@ -274,4 +276,31 @@ void TImage::mouseDoubleClickEvent(QMouseEvent *event)
 {
     // The second press of a double click is a press like any other.
     mousePressEvent(event);
+}
+
+void TImage::SetRegions(const QList<TImageRegion> &regions)
+{
+    FRegions = regions;
+}
+
+void TImage::SetRegionName(qsizetype index, const QString &name)
+{
+    if (index < 0 || index >= FRegions.size() || FRegions[index].Name == name)
+        return;
+    FRegions[index].Name = name;
+    QAccessibleEvent renamed(this, QAccessible::NameChanged);
+    renamed.setChild(int(index));
+    QAccessible::updateAccessibility(&renamed);
+}
+
+void TImage::PressRegion(qsizetype index)
+{
+    if (index < 0 || index >= FRegions.size() || !FRegions[index].OnPress)
+        return;
+    const QWidget *modal = QApplication::activeModalWidget();
+    if (modal && modal != window())
+        return;
+    // A copy: the handler may set new regions.
+    const std::function<void()> press = FRegions[index].OnPress;
+    Guarded(press);
 }

@@ -2,7 +2,9 @@
 
 #include <QColor>
 #include <QImage>
+#include <QList>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
@@ -99,6 +101,15 @@ private:
     std::vector<Drawing> FDrawings;
 };
 
+// A part of a picture with a name of its own, for screen readers: they see it as
+// a child of the picture, at its place on the screen, and can press it.
+struct TImageRegion
+{
+    QRect Rect; // in the picture's pixels
+    QString Name;
+    std::function<void()> OnPress;
+};
+
 // A picture area: keeps a picture of its own size and shows it unscaled, drawn
 // at the screen's own resolution.
 class TImage : public QWidget
@@ -115,6 +126,15 @@ public:
 
     TMouseEvent OnMouseDown;
 
+    const QList<TImageRegion> &Regions() const { return FRegions; }
+    // Sets the regions once, before the picture is first shown.
+    void SetRegions(const QList<TImageRegion> &regions);
+    // Renames a region and tells screen readers.
+    void SetRegionName(qsizetype index, const QString &name);
+    // Runs a region's OnPress inside the guard, as a click would; like a click,
+    // it does nothing while a modal box holds the window.
+    void PressRegion(qsizetype index);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -123,4 +143,5 @@ protected:
 private:
     QImage FPicture;
     std::unique_ptr<TCanvas> FCanvas;
+    QList<TImageRegion> FRegions;
 };
