@@ -7,12 +7,12 @@ cd "$(dirname "$0")/.."
 
 ./scripts/deps.sh build run test bench
 
-build=build-bench
+build=$(cmake -DPRESET=bench -P scripts/preset-binary-dir.cmake)
 runs=${RUNS:-31}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORVEL_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" >/dev/null
+./scripts/configure.sh bench >/dev/null
+cmake --build --preset bench >/dev/null
 
-bin=$PWD/$build/bench
+bin=$build/bench
 out=$(mktemp -d "${TMPDIR:-/tmp}/zorvel-bench.XXXXXX")
 trap 'rm -rf "$out"' EXIT
 
@@ -30,7 +30,7 @@ echo "Start-up ($runs runs each, interleaved) and Run to repaint..." >&2
 scripts/with-desktop.sh env -u QT_LINUX_ACCESSIBILITY_ALWAYS_ON bash -c '
     "$1/bench_startup" "$1/firstframe_probe.so" "$2" zorvel="$3" floor="$1/floor" >"$4/startup"
     "$1/bench_repaint" 500 >"$4/repaint"
-' _ "$bin" "$runs" "$PWD/$build/Zorvel" "$out"
+' _ "$bin" "$runs" "$build/Zorvel" "$out"
 
 # Median real time of a Google Benchmark run, in nanoseconds.
 median_ns() {

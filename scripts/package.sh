@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the Debian package in build-pkg/ and prints its path.
+# Builds the Debian package (preset "package") and prints its path.
 #   scripts/package.sh
 # Progress goes to stderr; stdout holds only the path of the .deb.
 set -euo pipefail
@@ -7,13 +7,14 @@ cd "$(dirname "$0")/.."
 
 ./scripts/deps.sh build package >&2
 
-cmake -S . -B build-pkg -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORVEL_BUILD_TESTS=OFF >&2
-cmake --build build-pkg --parallel "$(nproc)" >&2
+dir=$(cmake -DPRESET=package -P scripts/preset-binary-dir.cmake)
+./scripts/configure.sh package >&2
+cmake --build --preset package --parallel "$(nproc)" >&2
 
-rm -f build-pkg/zorvel_*.deb
-(cd build-pkg && cpack -G DEB) >&2
+rm -f "$dir"/zorvel_*.deb
+cpack --preset package >&2
 
-debs=(build-pkg/zorvel_*.deb)
+debs=("$dir"/zorvel_*.deb)
 if ((${#debs[@]} != 1)) || [[ ! -f ${debs[0]} ]]; then
     echo "package.sh: no package was built" >&2
     exit 1

@@ -1,33 +1,47 @@
 #!/usr/bin/env bash
 # Makes doc/screenshot.png: the window, with its frame, after Run with the
-# initial date, on a virtual desktop.
+# initial date, on a virtual desktop; and the same on dense desktops of 144 and
+# 192 dpi (150 % and 200 %), doc/screenshot-144dpi.png and doc/screenshot-192dpi.png.
 #   scripts/screenshot.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 if [[ ${1:-} != --inside ]]; then
     ./scripts/deps.sh build run test
-    cmake -S . -B build -G Ninja -DZORVEL_WERROR=ON >/dev/null
-    cmake --build build --parallel "$(nproc)"
+    ./scripts/configure.sh default >/dev/null
+    cmake --build --preset default --parallel "$(nproc)"
     exec ./scripts/with-desktop.sh "$0" --inside
 fi
 
 title="Zorvel - Характеристика человека"
-./build/Zorvel &
-program=$!
-trap 'kill $program 2>/dev/null || true' EXIT
+program=
+binary=$(cmake -DPRESET=default -P scripts/preset-binary-dir.cmake)
+trap '[[ -n $program ]] && kill $program 2>/dev/null || true' EXIT
 
-window=
-for _ in $(seq 200); do
-    window=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -n1) && [[ -n $window ]] && break
-    sleep 0.05
-done
-[[ -n $window ]] || { echo "screenshot.sh: the window did not appear" >&2; exit 1; }
-xdotool windowactivate --sync "$window"
-# The focus starts in the day field; Tab three times reaches Run.
-xdotool key --delay 50 Tab Tab Tab space
-# Let the pointer rest outside the window and the picture repaint.
-xdotool mousemove 1279 1023
-sleep 1
-import -window "$window" -frame doc/screenshot.png
-echo "doc/screenshot.png: $(identify -format '%wx%h' doc/screenshot.png)"
+# shot DPI FILE: the window at a desktop's text scale, set as desktops set it.
+shot() {
+    echo "Xft.dpi: $1" | xrdb -merge
+    "$binary/Zorvel" &
+    program=$!
+    local window=
+    for _ in $(seq 200); do
+        window=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -n1) && [[ -n $window ]] && break
+        sleep 0.05
+    done
+    [[ -n $window ]] || { echo "screenshot.sh: the window did not appear" >&2; exit 1; }
+    xdotool windowactivate --sync "$window"
+    # The focus starts in the day field; Tab three times reaches Run.
+    xdotool key --delay 50 Tab Tab Tab space
+    # Let the pointer rest outside the window and the picture repaint.
+    xdotool mousemove 1279 1023
+    sleep 1
+    import -window "$window" -frame "$2"
+    echo "$2: $(identify -format '%wx%h' "$2")"
+    kill "$program"
+    wait "$program" 2>/dev/null || true
+    program=
+}
+
+shot 96 doc/screenshot.png
+shot 144 doc/screenshot-144dpi.png
+shot 192 doc/screenshot-192dpi.png

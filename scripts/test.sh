@@ -8,9 +8,9 @@ cd "$(dirname "$0")/.."
 ./scripts/deps.sh build run test
 
 jobs=$(nproc)
-cmake -S . -B build -G Ninja -DZORVEL_WERROR=ON
-cmake --build build --parallel "$jobs"
-ctest --test-dir build --output-on-failure --parallel "$jobs"
+./scripts/configure.sh default
+cmake --build --preset default --parallel "$jobs"
+ctest --preset default --parallel "$jobs"
 
 ./scripts/test-sanitize.sh
 ./scripts/test-fuzz.sh

@@ -1,10 +1,16 @@
 #include "main.h"
 
 #include "catalogue.h"
+#include "platform/accessibility.h"
 #include "platform/application.h"
 #include "platform/graphics.h"
+#include "platform/guard.h"
 #include "platform/sysutils.h"
 #include "xutils.h"
+
+#include <QShortcut>
+
+#include <functional>
 
 TDigitCounts DigitCounts{};
 bool SquareReady = false;
@@ -13,6 +19,10 @@ TfmZorvel *fmZorvel = nullptr;
 namespace {
 
 const QString AboutText = u"Zorvel\r\n© Разработчики Zorvel, декабрь 2026"_qs;
+
+// What screen readers hear of the picture besides its rows.
+const QString EmptySquareText = u"Пустой квадрат 3 на 3"_qs;
+const QString CellKeysText = u"Клавиши с Ctrl+1 по Ctrl+9 показывают текст квадратов"_qs;
 
 // Where each cell's number and count stand in the picture, cells 1 to 9.
 struct CellPlace
@@ -50,11 +60,44 @@ QString describeCounts(const TDigitCounts &counts)
     return text;
 }
 
+// A cell as screen readers name it: its number, its title, and its count once
+// there is one.
+QString cellName(std::uint8_t cell, bool withCount)
+{
+    QString name = u"Квадрат "_qs + IntToStr(cell);
+    if (cell >= 2)
+        name += u" ("_qs + SquareTitles[cell - 2].toString() + u')';
+    if (withCount)
+        name += u": "_qs + IntToStr(DigitCounts[cell - 1]);
+    return name;
+}
+
 } // namespace
 
 TfmZorvel::TfmZorvel(QWidget *parent) : TForm(parent)
 {
     setupUi(this);
+    OnCreate = std::bind_front(&TfmZorvel::FormCreate, this);
+    bnRun->OnClick = std::bind_front(&TfmZorvel::bnRunClick, this);
+    bnAbout->OnClick = std::bind_front(&TfmZorvel::bnAboutClick, this);
+    for (TEdit *edit : {edDay, edMonth, edYear})
+        edit->OnKeyPress = std::bind_front(&TfmZorvel::edKeyPress, this);
+    Image1->OnMouseDown = std::bind_front(&TfmZorvel::MouseDownAll, this);
+
+    // Each cell of the square, for screen readers, and its key: both press the
+    // cell's centre, which lies in that cell's hit box alone.
+    QList<TImageRegion> cells;
+    for (std::uint8_t cell = 1; cell <= 9; ++cell) {
+        cells.append(
+            {cellRect(cell), cellName(cell, false), [this, cell] { CellShortCut(Image1, cell); }});
+
+        auto *key = new QShortcut(QKeyCombination(Qt::ControlModifier, Qt::Key(Qt::Key_0 + cell)),
+                                  this, nullptr, nullptr, Qt::WindowShortcut);
+        key->setAutoRepeat(false);
+        connect(key, &QShortcut::activated, this,
+                [this, key, cell] { Guarded([&] { CellShortCut(key, cell); }); });
+    }
+    Image1->SetRegions(cells);
 }
 
 void TfmZorvel::bnAboutClick(QObject *)
@@ -66,7 +109,7 @@ void TfmZorvel::FormCreate(QObject *)
 {
     SquareReady = false;
     drawEmptySquare();
-    Image1->setAccessibleDescription(u"Пустой квадрат 3 на 3"_qs);
+    describeSquare();
 }
 
 void TfmZorvel::bnRunClick(QObject *)
@@ -92,8 +135,10 @@ void TfmZorvel::bnRunClick(QObject *)
     // Each Run draws on a fresh square, so no digit of an earlier count remains.
     drawEmptySquare();
     drawCounts();
-    Image1->setAccessibleDescription(describeCounts(DigitCounts));
     SquareReady = true;
+    describeSquare();
+    // The focus stays on Run; a screen reader says what the window now shows.
+    Announce(this, lbPrihod->text() + u". "_qs + describeCounts(DigitCounts));
 }
 
 void TfmZorvel::edKeyPress(QObject *Sender, QChar &Key)
@@ -115,6 +160,28 @@ void TfmZorvel::MouseDownAll(QObject *, Qt::MouseButton Button, Qt::KeyboardModi
         if (const auto message = CellMessage(cell, DigitCounts[cell - 1]))
             ShowMessage(*message);
     }
+}
+
+void TfmZorvel::CellShortCut(QObject *, std::uint8_t Cell)
+{
+    const QPoint centre = cellRect(Cell).center();
+    MouseDownAll(Image1, Qt::LeftButton, Qt::NoModifier, centre.x(), centre.y());
+}
+
+// Cell k's square of the grid, in the picture's pixels.
+QRect TfmZorvel::cellRect(std::uint8_t cell) const
+{
+    const int width = Image1->width() / 3;
+    const int height = Image1->height() / 3;
+    return {(cell - 1) % 3 * width, (cell - 1) / 3 * height, width, height};
+}
+
+void TfmZorvel::describeSquare()
+{
+    const QString state = SquareReady ? describeCounts(DigitCounts) : EmptySquareText;
+    Image1->setAccessibleDescription(state + u". "_qs + CellKeysText);
+    for (std::uint8_t cell = 1; cell <= 9; ++cell)
+        Image1->SetRegionName(cell - 1, cellName(cell, SquareReady));
 }
 
 void TfmZorvel::drawEmptySquare()

@@ -8,10 +8,19 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
 #include <functional>
+
+// A connection to a signal or slot that does not exist is only a warning at
+// run time; in a test it is a failure. Called from each GUI test's init().
+inline void FailOnConnectionWarnings()
+{
+    QTest::failOnWarning(QRegularExpression(
+        u"^(QObject::(dis)?connect|QMetaObject::connectSlotsByName|QMetaObject::invokeMethod)"_qs));
+}
 
 // A message box as the user saw it.
 struct SeenBox

@@ -2,6 +2,7 @@
 
 #include "platform/controls.h"
 #include "platform/graphics.h"
+#include "platform/guard.h"
 #include "platform/sysutils.h"
 
 #include <QAccessible>
@@ -9,23 +10,35 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <cstdio>
+#include <unistd.h>
+
 class TestPlatform : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void init() { FailOnConnectionWarnings(); }
     void titleFromFileName_data();
     void titleFromFileName();
     void errorBoxText_data();
     void errorBoxText();
     void guardReportsEscapingErrors_data();
     void guardReportsEscapingErrors();
+    void eventsCatchTheirHandlersErrors_data();
+    void eventsCatchTheirHandlersErrors();
+    void oneErrorBoxAtATime();
+    void lastNetUnderEventDelivery();
     void messageBox();
     void messageBoxClosesWith_data();
     void messageBoxClosesWith();
     void messageBoxWraps();
     void messageBoxKeepsHugeTextsOnScreen();
     void messageBoxIsAnAlert();
+    void imageRegions();
+    void imageRegionPress();
+    void imageRegionPressWhileABoxIsUp();
+    void imageRegionPressAfterTheImageIsGone();
     void lineToLeavesOutItsEnd();
     void textOutFillsItsBox();
     void fontSizesInPoints();
@@ -110,6 +123,175 @@ void TestPlatform::guardReportsEscapingErrors()
     });
     QVERIFY(!after);
     QCOMPARE(boxes, (QList<SeenBox>{{Application->Title(), shown, true}}));
+}
+
+namespace {
+
+// A control of each kind, one of whose events has a handler that throws on
+// its first call; raise() sends the control the input that raises the event.
+struct ThrowingEvent
+{
+    std::function<void(TForm &window, std::function<void()> handler)> Attach;
+    std::function<void(TForm &window)> Raise;
+};
+
+// Collects what is written to stderr while it lives.
+class StderrCapture
+{
+public:
+    StderrCapture()
+    {
+        std::fflush(stderr);
+        FSaved = dup(STDERR_FILENO);
+        FFile = std::tmpfile();
+        dup2(fileno(FFile), STDERR_FILENO);
+    }
+    ~StderrCapture()
+    {
+        std::fflush(stderr);
+        dup2(FSaved, STDERR_FILENO);
+        close(FSaved);
+        std::fclose(FFile);
+    }
+    QByteArray Text() const
+    {
+        std::fflush(stderr);
+        QByteArray text;
+        std::rewind(FFile);
+        char buffer[256];
+        while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, FFile))
+            text.append(buffer, qsizetype(n));
+        return text;
+    }
+
+private:
+    int FSaved = -1;
+    std::FILE *FFile = nullptr;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(ThrowingEvent)
+
+void TestPlatform::eventsCatchTheirHandlersErrors_data()
+{
+    QTest::addColumn<ThrowingEvent>("event");
+    QTest::newRow("button click") << ThrowingEvent{
+        [](TForm &window, std::function<void()> handler) {
+            auto *button = new TButton(&window);
+            button->OnClick = [handler](QObject *) { handler(); };
+        },
+        [](TForm &window) { QTest::mouseClick(window.findChild<TButton *>(), Qt::LeftButton); }};
+    QTest::newRow("key in a field")
+        << ThrowingEvent{[](TForm &window, std::function<void()> handler) {
+                             auto *edit = new TEdit(&window);
+                             edit->OnKeyPress = [handler](QObject *, QChar &) { handler(); };
+                         },
+                         [](TForm &window) {
+                             auto *edit = window.findChild<TEdit *>();
+                             edit->setFocus();
+                             QTest::keyClick(edit, Qt::Key_7);
+                         }};
+    QTest::newRow("mouse on a picture") << ThrowingEvent{
+        [](TForm &window, std::function<void()> handler) {
+            auto *image = new TImage(&window);
+            image->resize(20, 20);
+            image->OnMouseDown = [handler](QObject *, Qt::MouseButton, Qt::KeyboardModifiers, int,
+                                           int) { handler(); };
+        },
+        [](TForm &window) {
+            ClickAt(window.findChild<TImage *>(), {5, 5});
+        }};
+    QTest::newRow("form created") << ThrowingEvent{
+        [](TForm &window, std::function<void()> handler) {
+            window.OnCreate = [handler](QObject *) { handler(); };
+        },
+        [](TForm &window) { window.DoCreate(); }};
+}
+
+void TestPlatform::eventsCatchTheirHandlersErrors()
+{
+    QFETCH(ThrowingEvent, event);
+    TForm window;
+    int calls = 0;
+    event.Attach(window, [&] {
+        if (++calls == 1)
+            StrToInt(u"x"_qs);
+    });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    const StderrCapture stderrText;
+    const QList<SeenBox> boxes = AnswerBoxes([&] { event.Raise(window); });
+    // Caught by the control's own guard: nothing reached the net under Qt's
+    // event delivery, which would have said so on stderr.
+    QCOMPARE(stderrText.Text(), QByteArray());
+    QCOMPARE(boxes, (QList<SeenBox>{
+                        {Application->Title(), u"'x' is not a valid integer value."_qs, true}}));
+    // The control goes on working: the next event reaches the handler again.
+    QCOMPARE(AnswerBoxes([&] { event.Raise(window); }), QList<SeenBox>());
+    QCOMPARE(calls, 2);
+}
+
+void TestPlatform::oneErrorBoxAtATime()
+{
+    // While the error box shows, a second error (here from a timer's handler)
+    // goes to stderr instead of a second box on top of the first.
+    int secondRan = 0;
+    const QList<SeenBox> boxes = AnswerBoxes([] { Guarded([] { StrToInt(u"first"_qs); }); },
+                                             [&](TMessageForm *box) {
+                                                 if (secondRan++ == 0) {
+                                                     Guarded([] { StrToInt(u"second"_qs); });
+                                                     return; // answered on the watcher's next round
+                                                 }
+                                                 QTest::keyClick(box, Qt::Key_Return);
+                                             });
+    QCOMPARE(TextsOf(boxes).first(), u"'first' is not a valid integer value."_qs);
+    for (const QString &text : TextsOf(boxes))
+        QCOMPARE(text, u"'first' is not a valid integer value."_qs);
+    QVERIFY(secondRan >= 2);
+
+    // Once it is closed, the next error has its box again.
+    QCOMPARE(TextsOf(AnswerBoxes([] { Guarded([] { StrToInt(u"third"_qs); }); })),
+             QStringList{u"'third' is not a valid integer value."_qs});
+}
+
+namespace {
+
+// An object whose own event handling throws, outside every handler's guard.
+class TThrowingObject : public QObject
+{
+public:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::User)
+            throw std::runtime_error("thrown in event delivery");
+        return QObject::event(event);
+    }
+};
+
+} // namespace
+
+void TestPlatform::lastNetUnderEventDelivery()
+{
+    TThrowingObject object;
+    QEvent event(QEvent::User);
+    QCOMPARE(TextsOf(AnswerBoxes([&] { QCoreApplication::sendEvent(&object, &event); })),
+             QStringList{u"thrown in event delivery."_qs});
+
+    // With a box already showing, the net only writes to stderr.
+    int rounds = 0;
+    const QList<SeenBox> boxes = AnswerBoxes([] { ShowMessage(u"open"_qs); },
+                                             [&](TMessageForm *box) {
+                                                 if (rounds++ == 0) {
+                                                     QEvent again(QEvent::User);
+                                                     QCoreApplication::sendEvent(&object, &again);
+                                                     return;
+                                                 }
+                                                 QTest::keyClick(box, Qt::Key_Return);
+                                             });
+    for (const QString &text : TextsOf(boxes))
+        QCOMPARE(text, u"open"_qs);
 }
 
 void TestPlatform::messageBox()
@@ -204,6 +386,132 @@ void TestPlatform::messageBoxIsAnAlert()
                 });
 }
 
+namespace {
+
+// A window with a picture away from its corner, and two regions that count
+// their presses.
+struct RegionFixture
+{
+    RegionFixture()
+    {
+        window->resize(300, 220);
+        image->setGeometry(20, 30, 208, 169);
+        image->SetRegions({
+            {QRect(0, 0, 69, 56), u"Первая"_qs, [this] { presses << 1; }},
+            {QRect(69, 56, 69, 56), u"Вторая: 3"_qs, [this] { presses << 2; }},
+        });
+        window->show();
+    }
+    QAccessibleInterface *region(int index) const
+    {
+        return QAccessible::queryAccessibleInterface(image)->child(index);
+    }
+    void press(int index) const
+    {
+        region(index)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    }
+
+    std::unique_ptr<TForm> window = std::make_unique<TForm>();
+    TImage *image = new TImage(window.get());
+    QList<int> presses;
+};
+
+} // namespace
+
+void TestPlatform::imageRegions()
+{
+    RegionFixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    QAccessibleInterface *picture = QAccessible::queryAccessibleInterface(f.image);
+    QCOMPARE(picture->childCount(), 2);
+    QCOMPARE(picture->child(2), nullptr);
+    QCOMPARE(picture->child(-1), nullptr);
+
+    const struct
+    {
+        QString Name;
+        QRect Rect;
+    } expected[] = {{u"Первая"_qs, {0, 0, 69, 56}}, {u"Вторая: 3"_qs, {69, 56, 69, 56}}};
+    for (int i = 0; i < 2; ++i) {
+        QAccessibleInterface *region = picture->child(i);
+        QVERIFY(region && region->isValid());
+        QCOMPARE(picture->child(i), region); // the same one every time
+        QCOMPARE(region->text(QAccessible::Name), expected[i].Name);
+        QCOMPARE(region->role(), QAccessible::PushButton);
+        QCOMPARE(region->parent(), picture);
+        QCOMPARE(picture->indexOfChild(region), i);
+        const QRect onScreen(f.image->mapToGlobal(expected[i].Rect.topLeft()),
+                             expected[i].Rect.size());
+        QCOMPARE(region->rect(), onScreen);
+        QCOMPARE(picture->childAt(onScreen.center().x(), onScreen.center().y()), region);
+        QVERIFY(!region->state().focusable);
+        QVERIFY(!region->state().invisible);
+        QCOMPARE(region->actionInterface()->actionNames(),
+                 QStringList{QAccessibleActionInterface::pressAction()});
+    }
+    const QPoint outside = f.image->mapToGlobal(QPoint(150, 10));
+    QCOMPARE(picture->childAt(outside.x(), outside.y()), nullptr);
+
+    // The places follow the window; a new name is read at once.
+    f.window->move(f.window->pos() + QPoint(40, 25));
+    QTRY_COMPARE(f.region(1)->rect().topLeft(), f.image->mapToGlobal(QPoint(69, 56)));
+    f.image->SetRegionName(1, u"Вторая: 4"_qs);
+    QCOMPARE(f.region(1)->text(QAccessible::Name), u"Вторая: 4"_qs);
+    f.window->hide();
+    QVERIFY(f.region(0)->state().invisible);
+}
+
+void TestPlatform::imageRegionPress()
+{
+    RegionFixture f;
+    // The call returns before the press runs, so that a screen reader waiting
+    // for its answer is never held up by a box the press opens.
+    f.press(1);
+    QCOMPARE(f.presses, QList<int>());
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(f.presses, QList<int>{2});
+
+    f.region(0)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(f.presses, QList<int>{2});
+
+    // An error that escapes the press goes to the general error box.
+    f.image->SetRegions({{QRect(0, 0, 10, 10), u"x"_qs, [] { StrToInt(u"x"_qs); }}});
+    const QList<SeenBox> boxes = AnswerBoxes([&] {
+        f.press(0);
+        QCoreApplication::sendPostedEvents();
+    });
+    QCOMPARE(boxes, (QList<SeenBox>{
+                        {Application->Title(), u"'x' is not a valid integer value."_qs, true}}));
+}
+
+void TestPlatform::imageRegionPressWhileABoxIsUp()
+{
+    RegionFixture f;
+    // Like a click, a press does nothing while a box holds the window, and is
+    // not kept for later either.
+    AnswerBoxes([&] { ShowMessage(u"x"_qs); },
+                [&](TMessageForm *box) {
+                    f.press(0);
+                    QCoreApplication::sendPostedEvents();
+                    box->accept();
+                });
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(f.presses, QList<int>());
+    f.press(0);
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(f.presses, QList<int>{1});
+}
+
+void TestPlatform::imageRegionPressAfterTheImageIsGone()
+{
+    auto f = std::make_unique<RegionFixture>();
+    f->press(0);
+    f->window.reset();
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(f->presses, QList<int>());
+}
+
 void TestPlatform::lineToLeavesOutItsEnd()
 {
     QImage picture(10, 10, QImage::Format_RGB32);
@@ -278,14 +586,14 @@ void TestPlatform::editKeyHook()
     auto *edit = new TEdit(&window);
     window.show();
     QList<QChar> heard;
-    QObject::connect(edit, &TEdit::OnKeyPress, [&](QObject *sender, QChar &key) {
+    edit->OnKeyPress = [&](QObject *sender, QChar &key) {
         QCOMPARE(sender, edit);
         heard << key;
         if (key == u'x')
             key = QChar(0); // swallowed
         else if (key == u'a')
             key = u'b'; // replaced
-    });
+    };
     edit->setFocus();
     QTest::keyClicks(edit, u"1x2a"_qs);
     QTest::keyClick(edit, Qt::Key_Return);

@@ -1,6 +1,5 @@
 #include "guitest.h"
 
-#include "catalogue.h"
 #include "main.h"
 #include "platform/graphics.h"
 
@@ -16,6 +15,32 @@ const QRgb Green = qRgb(0, 128, 0);
 
 const QString InitialArrival = u"Ты пришёл на землю в 14-й раз"_qs;
 const TDigitCounts InitialCounts{5, 3, 0, 0, 0, 0, 2, 1, 3};
+
+// The readings of the nine cells after a Run with the form's initial date
+// (counts 5, 3, 0 / 0, 0, 0 / 2, 1, 3).
+const QString InitialReadings[9] = {
+    u"Квадрат 1 ().\r\n5 - Диктатор, самодур."_qs,
+    u"Квадрат 2 (биоэнергия).\r\n3 - Вы хороший экстрасенс."_qs,
+    u"Квадрат 3 (порядочность).\r\n0 - Это очень аккуратный и пунктуальный человек.\r\n"
+    u"Выделяется среди окружающих своим разговором."_qs,
+    u"Квадрат 4 (здоровье).\r\n0 - Этот человек очень болен\r\n(особенно при расчёте 2)"_qs,
+    u"Квадрат 5 (интуиция).\r\n0 - Неоткрытый канал при рождении.\r\n"
+    u"Эти люди всегда стараются что-то предпринять,\r\nчто-то сделать, всегда в раздумьях,\r\n"
+    u"в эксперименте, в расчётах. Жизненный опыт\r\nпоказывает  что этим человеком будет\r\n"
+    u"сделано много ошибок. Этим людям тяжело жить.\r\n"
+    u"Всё что им даётся они пробиваю своей головой."_qs,
+    u"Квадрат 6 (заземлённость).\r\n0 - Человек пришёл в этот мир пролучить профессию,\r\n"
+    u"физический труд неободим, но он его\r\nне любит."_qs,
+    u"Квадрат 7 (талант).\r\n2 - Это очень сильный знак. Особенно, если\r\n"
+    u"развить его силу полностью.\r\nЧеловек музыкальный. Имеет художественный\r\n"
+    u"вкус, может рисовать.\r\nЕсли в расчёте есть 1 и 2, то его эгоизм\r\n"
+    u"будеть руководить его талантом, он никому\r\nне нужен. Челоек ходит по лезвию бритвы\r\n"
+    u"наделён всем - и хорошим, и плохим. Для\r\nнего не будет закрытых дверей. Если будет\r\n"
+    u"привлекаться к судебной ответственности, то ему\r\nобязательно помогут выиграть процесс или\r\n"
+    u"вытянут из долговой ямы. С детства нужно\r\nпрививать чувство альтруизма."_qs,
+    u"Квадрат 8 (обязательность).\r\n1 - Человек с развитым чувством ответственности."_qs,
+    u"Квадрат 9 (ум).\r\n3 - Человек умный от природы, всё ему даётся."_qs,
+};
 
 QSet<QRgb> coloursIn(const QImage &image, const QRect &area)
 {
@@ -74,6 +99,12 @@ private slots:
     void startState();
     void layout();
     void accessibility();
+    void squareCells();
+    void cellPressActions_data();
+    void cellPressActions();
+    void cellKeys_data();
+    void cellKeys();
+    void cellKeysBeforeRun();
     void pressesBeforeRunShowNothing();
     void keyboard_data();
     void keyboard();
@@ -119,6 +150,7 @@ private:
 
 void TestWindow::init()
 {
+    FailOnConnectionWarnings();
     Application->CreateForm(form);
     form->show();
     QVERIFY(QTest::qWaitForWindowActive(form));
@@ -242,9 +274,213 @@ void TestWindow::accessibility()
     auto *image = control<TImage>("Image1");
     auto *picture = QAccessible::queryAccessibleInterface(image);
     QCOMPARE(picture->text(QAccessible::Name), u"Квадрат"_qs);
-    QCOMPARE(picture->text(QAccessible::Description), u"Пустой квадрат 3 на 3"_qs);
+    QCOMPARE(picture->text(QAccessible::Description),
+             u"Пустой квадрат 3 на 3. Клавиши с Ctrl+1 по Ctrl+9 показывают текст квадратов"_qs);
     run();
-    QCOMPARE(picture->text(QAccessible::Description), u"Ряды: 5 3 0; 0 0 0; 2 1 3"_qs);
+    QCOMPARE(
+        picture->text(QAccessible::Description),
+        u"Ряды: 5 3 0; 0 0 0; 2 1 3. Клавиши с Ctrl+1 по Ctrl+9 показывают текст квадратов"_qs);
+}
+
+void TestWindow::squareCells()
+{
+    const struct
+    {
+        QString Before, Initial, Tens; // before Run; after "10.12.1978"; after "011.11.1914"
+        QRect Place;                   // in the picture
+    } cells[9] = {
+        {u"Квадрат 1"_qs, u"Квадрат 1: 5"_qs, u"Квадрат 1: 10"_qs, {0, 0, 69, 56}},
+        {u"Квадрат 2 (биоэнергия)"_qs,
+         u"Квадрат 2 (биоэнергия): 3"_qs,
+         u"Квадрат 2 (биоэнергия): 0"_qs,
+         {69, 0, 69, 56}},
+        {u"Квадрат 3 (порядочность)"_qs,
+         u"Квадрат 3 (порядочность): 0"_qs,
+         u"Квадрат 3 (порядочность): 0"_qs,
+         {138, 0, 69, 56}},
+        {u"Квадрат 4 (здоровье)"_qs,
+         u"Квадрат 4 (здоровье): 0"_qs,
+         u"Квадрат 4 (здоровье): 1"_qs,
+         {0, 56, 69, 56}},
+        {u"Квадрат 5 (интуиция)"_qs,
+         u"Квадрат 5 (интуиция): 0"_qs,
+         u"Квадрат 5 (интуиция): 0"_qs,
+         {69, 56, 69, 56}},
+        {u"Квадрат 6 (заземлённость)"_qs,
+         u"Квадрат 6 (заземлённость): 0"_qs,
+         u"Квадрат 6 (заземлённость): 0"_qs,
+         {138, 56, 69, 56}},
+        {u"Квадрат 7 (талант)"_qs,
+         u"Квадрат 7 (талант): 2"_qs,
+         u"Квадрат 7 (талант): 0"_qs,
+         {0, 112, 69, 56}},
+        {u"Квадрат 8 (обязательность)"_qs,
+         u"Квадрат 8 (обязательность): 1"_qs,
+         u"Квадрат 8 (обязательность): 0"_qs,
+         {69, 112, 69, 56}},
+        {u"Квадрат 9 (ум)"_qs,
+         u"Квадрат 9 (ум): 3"_qs,
+         u"Квадрат 9 (ум): 3"_qs,
+         {138, 112, 69, 56}},
+    };
+    auto *image = control<TImage>("Image1");
+    QAccessibleInterface *picture = QAccessible::queryAccessibleInterface(image);
+    QCOMPARE(picture->childCount(), 9);
+    const auto names = [&] {
+        QStringList seen;
+        for (int i = 0; i < picture->childCount(); ++i)
+            seen << picture->child(i)->text(QAccessible::Name);
+        return seen;
+    };
+    QStringList before, initial, tens;
+    for (const auto &cell : cells) {
+        before << cell.Before;
+        initial << cell.Initial;
+        tens << cell.Tens;
+    }
+
+    QCOMPARE(names(), before);
+    for (int i = 0; i < 9; ++i) {
+        QAccessibleInterface *cell = picture->child(i);
+        QCOMPARE(cell->role(), QAccessible::PushButton);
+        QCOMPARE(cell->rect(),
+                 QRect(image->mapToGlobal(cells[i].Place.topLeft()), cells[i].Place.size()));
+        const QPoint centre = cell->rect().center();
+        QCOMPARE(picture->childAt(centre.x(), centre.y()), cell);
+    }
+
+    run();
+    QCOMPARE(names(), initial);
+    setDate(u"011"_qs, u"11"_qs, u"1914"_qs);
+    run();
+    QCOMPARE(names(), tens);
+    // A failed Run keeps the square, and its names.
+    setDate(u"0"_qs, u"12"_qs, u"1978"_qs);
+    QCOMPARE(run().size(), 1);
+    QCOMPARE(names(), tens);
+}
+
+void TestWindow::cellPressActions_data()
+{
+    QTest::addColumn<int>("cell");
+    for (int cell = 1; cell <= 9; ++cell)
+        QTest::addRow("cell %d", cell) << cell;
+}
+
+void TestWindow::cellPressActions()
+{
+    QFETCH(int, cell);
+    QAccessibleInterface *region =
+        QAccessible::queryAccessibleInterface(control<TImage>("Image1"))->child(cell - 1);
+    const auto press = [&] {
+        return AnswerBoxes([&] {
+            region->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            QCOMPARE(QApplication::activeModalWidget(), nullptr); // not yet: the call returns first
+            QCoreApplication::sendPostedEvents();
+        });
+    };
+    QCOMPARE(press(), QList<SeenBox>()); // before the first Run, as a click
+
+    run();
+    const QList<SeenBox> pressed = press();
+    QCOMPARE(TextsOf(pressed), QStringList{InitialReadings[cell - 1]});
+    const QPoint centre = control<TImage>("Image1")->mapFromGlobal(region->rect().center());
+    QCOMPARE(pressed, pressImage(centre.x(), centre.y()));
+}
+
+void TestWindow::cellKeys_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("selectionStart"); // in a field: -1 for the whole text selected by Tab
+    QTest::addColumn<int>("selectionLength");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("cell"); // 0: nothing shows
+
+    const int ctrl = Qt::ControlModifier;
+    QTest::newRow("Ctrl+1 in edDay, all selected")
+        << u"edDay"_qs << -1 << 0 << int(Qt::Key_1) << ctrl << 1;
+    QTest::newRow("Ctrl+5 in edMonth, caret inside")
+        << u"edMonth"_qs << 1 << 0 << int(Qt::Key_5) << ctrl << 5;
+    QTest::newRow("Ctrl+9 in edYear, part selected")
+        << u"edYear"_qs << 1 << 2 << int(Qt::Key_9) << ctrl << 9;
+    QTest::newRow("Ctrl+4 in edYear, caret at the end")
+        << u"edYear"_qs << 4 << 0 << int(Qt::Key_4) << ctrl << 4;
+    QTest::newRow("Ctrl+2 on bnRun") << u"bnRun"_qs << 0 << 0 << int(Qt::Key_2) << ctrl << 2;
+    QTest::newRow("Ctrl+7 on bnAbout") << u"bnAbout"_qs << 0 << 0 << int(Qt::Key_7) << ctrl << 7;
+    QTest::newRow("Ctrl+3 on bbClose") << u"bbClose"_qs << 0 << 0 << int(Qt::Key_3) << ctrl << 3;
+    QTest::newRow("Ctrl+6 on bnRun") << u"bnRun"_qs << 0 << 0 << int(Qt::Key_6) << ctrl << 6;
+    QTest::newRow("keypad Ctrl+8 in edDay")
+        << u"edDay"_qs << -1 << 0 << int(Qt::Key_8) << int(ctrl | Qt::KeypadModifier) << 8;
+    QTest::newRow("Ctrl+0 in edMonth") << u"edMonth"_qs << 1 << 0 << int(Qt::Key_0) << ctrl << 0;
+    QTest::newRow("Ctrl+0 on bnRun") << u"bnRun"_qs << 0 << 0 << int(Qt::Key_0) << ctrl << 0;
+}
+
+void TestWindow::cellKeys()
+{
+    QFETCH(QString, focus);
+    QFETCH(int, selectionStart);
+    QFETCH(int, selectionLength);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, cell);
+
+    run();
+    QWidget *start = widget(focus);
+    auto *field = qobject_cast<TEdit *>(start);
+    if (field && selectionStart >= 0) {
+        start->setFocus(Qt::MouseFocusReason);
+        if (selectionLength)
+            field->setSelection(selectionStart, selectionLength);
+        else
+            field->setCursorPosition(selectionStart);
+    } else {
+        start->setFocus(Qt::TabFocusReason);
+    }
+    QCOMPARE(QApplication::focusWidget(), start);
+    const auto where = [&] {
+        return field ? QList<int>{field->selectionStart(), int(field->selectedText().size()),
+                                  field->cursorPosition()}
+                     : QList<int>{};
+    };
+    const QList<int> before = where();
+
+    const QList<SeenBox> boxes = AnswerBoxes(
+        [&] { QTest::keyClick(start, Qt::Key(key), Qt::KeyboardModifiers(modifiers)); });
+    QCOMPARE(TextsOf(boxes), cell ? QStringList{InitialReadings[cell - 1]} : QStringList{});
+    // The window's focus stays put; that it comes back with the window after a
+    // box is the desktop's part, tested on a real one.
+    QCOMPARE(form->focusWidget(), start);
+    QCOMPARE(where(), before);
+    QCOMPARE(control<TEdit>("edDay")->text(), u"10"_qs);
+    QCOMPARE(control<TEdit>("edMonth")->text(), u"12"_qs);
+    QCOMPARE(control<TEdit>("edYear")->text(), u"1978"_qs);
+    QCOMPARE(control<TLabel>("lbPrihod")->text(), InitialArrival);
+    QVERIFY(form->isVisible());
+
+    // The same boxes as a click at the cell's centre.
+    if (cell) {
+        const QPoint centre = QPoint(69 * ((cell - 1) % 3) + 34, 56 * ((cell - 1) / 3) + 27);
+        QCOMPARE(boxes, pressImage(centre.x(), centre.y()));
+    }
+}
+
+void TestWindow::cellKeysBeforeRun()
+{
+    auto *day = control<TEdit>("edDay");
+    for (QWidget *start : {static_cast<QWidget *>(day), widget(u"bnAbout"_qs)}) {
+        start->setFocus(Qt::TabFocusReason);
+        for (int digit = 1; digit <= 9; ++digit) {
+            const QList<SeenBox> boxes = AnswerBoxes(
+                [&] { QTest::keyClick(start, Qt::Key(Qt::Key_0 + digit), Qt::ControlModifier); });
+            QCOMPARE(boxes, QList<SeenBox>());
+        }
+        QCOMPARE(QApplication::focusWidget(), start);
+        if (start == day)
+            QCOMPARE(day->selectedText(), u"10"_qs);
+    }
+    QCOMPARE(day->text(), u"10"_qs);
+    QVERIFY(!SquareReady);
 }
 
 void TestWindow::pressesBeforeRunShowNothing()
@@ -547,12 +783,8 @@ void TestWindow::clicks()
     run();
     QList<SeenBox> expected;
     for (int cell : cells)
-        expected.append(
-            {Application->Title(), *CellMessage(std::uint8_t(cell), DigitCounts[cell - 1]), false});
+        expected.append({Application->Title(), InitialReadings[cell - 1], false});
     QCOMPARE(pressImage(x, y, Qt::MouseButton(button), Qt::KeyboardModifiers(modifiers)), expected);
-    if (x == 138 && y == 56 && button == Qt::LeftButton)
-        QCOMPARE(expected.front().Text,
-                 u"Квадрат 2 (биоэнергия).\r\n3 - Вы хороший экстрасенс."_qs);
 }
 
 void TestWindow::clicksOnCellsWithoutReadings()
@@ -560,7 +792,10 @@ void TestWindow::clicksOnCellsWithoutReadings()
     setDate(u"011"_qs, u"11"_qs, u"1914"_qs); // counts 10, 0, 0 / 1, 0, 0 / 0, 0, 3
     run();
     QCOMPARE(pressImage(30, 20), QList<SeenBox>()); // a count of 10 says nothing
-    QCOMPARE(TextsOf(pressImage(40, 56)), QStringList{*CellMessage(4, 1)});
+    QCOMPARE(
+        TextsOf(pressImage(40, 56)),
+        QStringList{
+            u"Квадрат 4 (здоровье).\r\n1 - Болеть будет не очень, в основном по старости."_qs});
 
     setDate(u"1"_qs, u"1"_qs, u"2000"_qs); // no nine
     run();

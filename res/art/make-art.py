@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Draws Zorvel's pictures: the program icon, the Close button's glyph with its
-greyed copy, and the larger icons for menus and software centres.
+greyed copy, their copies for denser screens (name@2x.png, name@3x.png), and the
+larger icons for menus and software centres.
 
 Run from anywhere: ./res/art/make-art.py. The PNGs it writes are committed, so
 the build never needs PIL (Debian: python3-pil). The scalable icon,
@@ -107,8 +108,8 @@ def save_palette_png(grid, path, transparent):
     palette = ([(0, 0, 0)] if transparent else []) + [VGA16[n] for n in names]
     assert len(palette) <= 16, "more than 16 colours"
     index = {n: i + (1 if transparent else 0) for i, n in enumerate(names)}
-    size = len(grid)
-    im = Image.new("P", (size, size), 0)
+    height, width = len(grid), len(grid[0])
+    im = Image.new("P", (width, height), 0)
     im.putpalette([v for rgb in palette for v in rgb])
     for y, row in enumerate(grid):
         for x, c in enumerate(row):
@@ -117,6 +118,24 @@ def save_palette_png(grid, path, transparent):
     extra = {"transparency": 0} if transparent else {}
     im.save(path, optimize=False, bits=4, **extra)
     print("wrote", path.relative_to(ROOT))
+
+
+# --- Copies for denser screens ----------------------------------------------
+#
+# A small picture on a screen with 2 or 3 device pixels to the pixel: every
+# pixel repeated, so that it stays as sharp as it is. Qt finds them by name
+# beside the picture the form description names.
+
+
+def enlarged(grid, n):
+    """The grid with every pixel repeated n times across and down."""
+    return [[c for c in row for _ in range(n)] for row in grid for _ in range(n)]
+
+
+def save_with_copies(grid, path, transparent):
+    save_palette_png(grid, path, transparent)
+    for n in (2, 3):
+        save_palette_png(enlarged(grid, n), path.with_name("%s@%dx%s" % (path.stem, n, path.suffix)), transparent)
 
 
 def greyed(grid):
@@ -228,10 +247,10 @@ def draw_digit(d, digit, at, width):
 
 def main():
     icon = parse(ICON_16, ICON_16_COLOURS, 16)
-    save_palette_png(icon, ROOT / "res" / "zorvel.png", transparent=False)
+    save_with_copies(icon, ROOT / "res" / "zorvel.png", transparent=False)
     close = parse(CLOSE_18, CLOSE_COLOURS, 18)
-    save_palette_png(close, ROOT / "res" / "close.png", transparent=True)
-    save_palette_png(greyed(close), ROOT / "res" / "close-disabled.png", transparent=True)
+    save_with_copies(close, ROOT / "res" / "close.png", transparent=True)
+    save_with_copies(greyed(close), ROOT / "res" / "close-disabled.png", transparent=True)
     for size in (48, 128):
         path = ROOT / "packaging" / "icons" / f"{size}x{size}" / "apps" / f"{APP_ID}.png"
         path.parent.mkdir(parents=True, exist_ok=True)

@@ -1,18 +1,20 @@
 #include "application.h"
 
+#include "accessibility.h"
+#include "accessibleimage.h"
 #include "controls.h"
+#include "guard.h"
 #include "msgbox.h"
 #include "startup.h"
 #include "sysutils.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFileInfo>
-#include <QHelpEvent>
-#include <QIcon>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QScopeGuard>
 #include <QStyleFactory>
-#include <QToolTip>
 
 #include <cstdio>
 #include <cstdlib>
@@ -38,8 +40,9 @@ public:
     }
 };
 
-// Qt's application object; every event it delivers runs inside the guard, the
-// last net under the handlers that guard themselves.
+// Qt's application object, with the last net under the handlers' own guards:
+// only an error thrown outside every handler gets here, already unwound
+// through Qt's frames.
 class TQtApplication : public QApplication
 {
 public:
@@ -47,23 +50,15 @@ public:
 
     bool notify(QObject *receiver, QEvent *event) override
     {
-        if (event->type() == QEvent::ToolTip && receiver->isWidgetType())
-            return showHint(static_cast<QWidget *>(receiver), static_cast<QHelpEvent *>(event));
-        bool handled = false;
-        Guarded([&] { handled = QApplication::notify(receiver, event); });
-        return handled;
-    }
-
-private:
-    static bool showHint(QWidget *control, QHelpEvent *event)
-    {
-        if (control->toolTip().isEmpty()) {
-            QToolTip::hideText();
-            event->ignore();
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (...) {
+            const std::exception_ptr error = std::current_exception();
+            ReportOnStderr(error);
+            if (!QApplication::activeModalWidget())
+                HandleException(error);
             return false;
         }
-        QToolTip::showText(event->globalPos(), control->toolTip(), control, {}, HintHidePause);
-        return true;
     }
 };
 
@@ -76,6 +71,30 @@ void showBox(const QString &text, TMessageForm::Kind kind)
     // Input goes back to the window the box interrupted.
     if (owner)
         owner->activateWindow();
+}
+
+// The general error box for an error that escaped a handler. One box at a
+// time: an error while it is showing goes to stderr instead.
+void reportInErrorBox(const std::exception_ptr &error)
+{
+    static bool showing = false;
+    if (showing) {
+        ReportOnStderr(error);
+        return;
+    }
+    QString message;
+    try {
+        std::rethrow_exception(error);
+    } catch (const Exception &e) {
+        message = e.Message();
+    } catch (const std::exception &e) {
+        message = QString::fromUtf8(e.what());
+    } catch (...) {
+        message = u"Unknown error"_qs;
+    }
+    showing = true;
+    const auto done = qScopeGuard([] { showing = false; });
+    ShowErrorBox(message);
 }
 
 } // namespace
@@ -106,29 +125,14 @@ void ShowErrorBox(const QString &message)
     showBox(ErrorBoxText(message), TMessageForm::mtError);
 }
 
-void HandleException(const std::exception_ptr &error) noexcept
-{
-    try {
-        try {
-            std::rethrow_exception(error);
-        } catch (const Exception &e) {
-            ShowErrorBox(e.Message());
-        } catch (const std::exception &e) {
-            ShowErrorBox(QString::fromUtf8(e.what()));
-        } catch (...) {
-            ShowErrorBox(u"Unknown error"_qs);
-        }
-    } catch (...) {
-        std::fputs("An error occurred while reporting an error\n", stderr);
-    }
-}
-
 TApplication::TApplication(int &argc, char **argv)
 {
     TDisplayStart start(argc > 0 ? argv[0] : nullptr);
-    // The window is laid out in pixels and is never scaled.
-    if (qEnvironmentVariableIsEmpty("QT_ENABLE_HIGHDPI_SCALING"))
-        qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    // The window is laid out in pixels at 96 dpi and follows the desktop's scale
+    // exactly, 144 dpi giving 1.5 rather than a rounded 2, so that window,
+    // boxes and tooltips all come out at the size the desktop asks for.
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
 
     // Nothing on the command line is Qt's to take: no option of its own changes
     // the window, its style or its display.
@@ -137,22 +141,29 @@ TApplication::TApplication(int &argc, char **argv)
     FQtApp = std::make_unique<TQtApplication>(FQtArgc, FQtArgv);
     start.Connected();
 
+    QAccessible::installFactory(ImageAccessibleFactory);
     QApplication::setStyle(new TStyle);
-    QApplication::setWindowIcon(QIcon(u":/res/zorvel.png"_qs));
     FTitle = TitleFromFileName(QCoreApplication::applicationFilePath());
+    InstallAccessibility();
+    SetErrorReporter(reportInErrorBox);
     Application = this;
 }
 
 TApplication::~TApplication()
 {
+    SetErrorReporter(nullptr);
     delete FMainForm.data();
     Application = nullptr;
 }
 
 void TApplication::adoptForm(TForm *form)
 {
-    if (!FMainForm)
+    if (!FMainForm) {
         FMainForm = form;
+        QApplication::setWindowIcon(form->windowIcon());
+    }
+    for (QWidget *control : form->findChildren<QWidget *>())
+        control->setToolTipDuration(HintHidePause);
     form->DoCreate();
 }
 

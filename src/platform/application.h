@@ -3,27 +3,10 @@
 #include <QPointer>
 #include <QString>
 
-#include <exception>
 #include <memory>
-#include <utility>
 
 class QApplication;
 class TForm;
-
-// Reports an error that escaped a handler in the general error box.
-void HandleException(const std::exception_ptr &error) noexcept;
-
-// Runs one event handler; an error that escapes it is reported in the general
-// error box and never reaches Qt's event loop.
-template <class Handler>
-void Guarded(Handler &&handler) noexcept
-{
-    try {
-        std::forward<Handler>(handler)();
-    } catch (...) {
-        HandleException(std::current_exception());
-    }
-}
 
 // The application's title from an executable's path: the file name cut before
 // its first full stop, every character after the first in lower case.
@@ -41,6 +24,7 @@ void ShowErrorBox(const QString &message);
 QString ErrorBoxText(const QString &message);
 
 // The application object: its title and icon, hints, the main window, the loop.
+// It reports the errors that escape handlers in the general error box.
 class TApplication
 {
 public:
@@ -50,7 +34,7 @@ public:
     void Initialize() {}
 
     // Creates a form, stores it in ref and runs its OnCreate; the first form
-    // becomes the main window.
+    // becomes the main window, and its icon the application's.
     template <class Form>
     void CreateForm(Form *&ref)
     {

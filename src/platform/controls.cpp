@@ -1,10 +1,9 @@
 #include "controls.h"
 
-#include "application.h"
 #include "graphics.h"
+#include "guard.h"
 
 #include <QFocusEvent>
-#include <QIcon>
 #include <QKeyEvent>
 #include <QScreen>
 
@@ -96,7 +95,7 @@ void TForm::setBorderIcons(TBorderIcons icons)
 void TForm::DoCreate()
 {
     useWindowFont();
-    Guarded([this] { emit OnCreate(this); });
+    Fire(OnCreate, this);
 }
 
 bool TForm::focusNextPrevChild(bool next)
@@ -217,7 +216,7 @@ void TEdit::keyPressEvent(QKeyEvent *event)
     }
 
     const QChar typed = key;
-    Guarded([&] { emit OnKeyPress(this, key); });
+    Fire(OnKeyPress, this, key);
     if (key.isNull())
         event->accept();
     else if (key != typed)
@@ -231,8 +230,7 @@ void TEdit::keyPressEvent(QKeyEvent *event)
 TButton::TButton(QWidget *parent) : QPushButton(parent)
 {
     setAutoDefault(false);
-    connect(this, &QAbstractButton::clicked, this,
-            [this] { Guarded([this] { emit OnClick(this); }); });
+    connect(this, &QAbstractButton::clicked, this, [this] { Fire(OnClick, this); });
 }
 
 QChar TButton::AccessLetter() const
@@ -284,15 +282,13 @@ void TButton::keyPressEvent(QKeyEvent *event)
 
 TBitBtn::TBitBtn(QWidget *parent) : TButton(parent) {}
 
-void TBitBtn::setKind(Kind kind)
+void TBitBtn::setKind(TBitBtnKind kind)
 {
+    if (kind == FKind)
+        return;
     FKind = kind;
     if (kind != bkClose)
         return;
-    QIcon glyph;
-    glyph.addFile(QStringLiteral(":/res/close.png"), {}, QIcon::Normal);
-    glyph.addFile(QStringLiteral(":/res/close-disabled.png"), {}, QIcon::Disabled);
-    setIcon(glyph);
     setIconSize({18, 18});
     connect(this, &QAbstractButton::clicked, this, [this] { window()->close(); });
 }

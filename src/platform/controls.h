@@ -6,6 +6,12 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <functional>
+
+// The events a handler can be given: the control that raised it comes first.
+using TNotifyEvent = std::function<void(QObject *Sender)>;
+using TKeyPressEvent = std::function<void(QObject *Sender, QChar &Key)>;
+
 // Moves the focus from the given control to the next (or previous) tab stop of
 // the window's tab order, wrapping at the ends. With a container, only the tab
 // stops inside it take part. Returns false when no control can take the focus.
@@ -47,8 +53,7 @@ public:
     // Runs OnCreate once the form's controls exist; called by the application.
     void DoCreate();
 
-signals:
-    void OnCreate(QObject *Sender);
+    TNotifyEvent OnCreate;
 
 protected:
     bool focusNextPrevChild(bool next) override;
@@ -78,10 +83,9 @@ public:
 
     void SetFocus();
 
-signals:
     // Each typed character (Enter as carriage return, code 13) before the field
     // sees it; a handler that sets Key to 0 swallows it.
-    void OnKeyPress(QObject *Sender, QChar &Key);
+    TKeyPressEvent OnKeyPress;
 
 protected:
     void focusInEvent(QFocusEvent *event) override;
@@ -105,35 +109,35 @@ public:
     // The underlined letter of the caption, or a null character.
     QChar AccessLetter() const;
 
-signals:
-    void OnClick(QObject *Sender);
+    TNotifyEvent OnClick;
 
 protected:
     bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 };
 
-// A button with a glyph; of the Close kind it closes its window.
+// A button with a glyph.
 class TBitBtn : public TButton
 {
     Q_OBJECT
-    Q_PROPERTY(Kind kind READ kind WRITE setKind)
+    Q_PROPERTY(TBitBtnKind Kind READ Kind WRITE setKind)
 
 public:
-    enum Kind
+    enum TBitBtnKind
     {
         bkCustom,
         bkClose
     };
-    Q_ENUM(Kind)
+    Q_ENUM(TBitBtnKind)
 
     explicit TBitBtn(QWidget *parent = nullptr);
 
-    Kind kind() const { return FKind; }
-    void setKind(Kind kind);
+    TBitBtnKind Kind() const { return FKind; }
+    // Of the Close kind the button closes its window; its glyph is its icon.
+    void setKind(TBitBtnKind kind);
 
 private:
-    Kind FKind = bkCustom;
+    TBitBtnKind FKind = bkCustom;
 };
 
 // One line of static text, sized to its text.

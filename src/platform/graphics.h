@@ -2,9 +2,19 @@
 
 #include <QColor>
 #include <QImage>
+#include <QList>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// A mouse button pressed over a control, at (X, Y) in the control's pixels.
+using TMouseEvent = std::function<void(QObject *Sender, Qt::MouseButton Button,
+                                       Qt::KeyboardModifiers Shift, int X, int Y)>;
 
 inline const QColor clBlack{0, 0, 0};
 inline const QColor clWhite{255, 255, 255};
@@ -12,7 +22,8 @@ inline const QColor clOlive{128, 128, 0};
 inline const QColor clGreen{0, 128, 0};
 
 // The resolution the program is laid out for: font sizes in points become
-// pixels at this rate, and nothing is scaled.
+// pixels at this rate. On a denser screen Qt scales the whole window, these
+// pixels included.
 inline constexpr int PixelsPerInch = 96;
 
 // Character height in pixels of a font size in points, rounded to the nearest pixel.
@@ -31,12 +42,19 @@ struct TFont
 };
 
 // Drawing surface over a picture: a black one-pixel pen, a white brush and a font.
+// Coordinates are the picture's own pixels; with a scale above 1 the picture
+// holds that many device pixels per pixel and everything is drawn at that
+// resolution, fonts included.
 class TCanvas
 {
 public:
-    explicit TCanvas(QImage &picture) : FPicture(picture) {}
+    explicit TCanvas(QImage &picture) : TCanvas(picture, picture.size(), 1) {}
+    // picture: size pixels at scale device pixels each, white.
+    TCanvas(QImage &picture, QSize size, qreal scale);
 
     TFont Font;
+    // Called after each drawing call, so that whoever shows the picture redraws.
+    std::function<void()> OnChange;
 
     void MoveTo(int X, int Y);
     // A straight line from the current position to (X, Y), (X, Y) itself excluded.
@@ -48,12 +66,52 @@ public:
 
     QFont QtFont() const;
 
+    qreal Scale() const { return FScale; }
+    // Draws everything drawn since the last fill of the whole picture again, into
+    // a fresh white picture at another scale.
+    void Redraw(qreal scale);
+
 private:
+    struct Drawing
+    {
+        enum class Kind
+        {
+            Fill,
+            Line,
+            Text
+        } What;
+        QPoint From, To; // line ends; a text's place
+        QRect Area;      // filled rectangle
+        QString Text;
+        TFont Font;
+    };
+
+    void changed() const;
+    void draw(const Drawing &drawing);
+    void drawLine(QPoint from, QPoint to);
+    void drawText(QPoint at, const QString &text, const TFont &font);
+    int device(int coordinate) const;
+    int place(int coordinate) const;
+    void fillDevice(const QRect &area, QRgb colour);
+
     QImage &FPicture;
+    QSize FSize;
+    qreal FScale = 1;
     QPoint FPenPos;
+    std::vector<Drawing> FDrawings;
 };
 
-// A picture area: keeps a picture of its own size and shows it unscaled.
+// A part of a picture with a name of its own, for screen readers: they see it as
+// a child of the picture, at its place on the screen, and can press it.
+struct TImageRegion
+{
+    QRect Rect; // in the picture's pixels
+    QString Name;
+    std::function<void()> OnPress;
+};
+
+// A picture area: keeps a picture of its own size and shows it unscaled, drawn
+// at the screen's own resolution.
 class TImage : public QWidget
 {
     Q_OBJECT
@@ -63,11 +121,19 @@ public:
 
     // The surface of the picture; the first use creates the white picture.
     TCanvas &Canvas();
+    // The picture in device pixels, Canvas().Scale() of them per pixel.
     const QImage &Picture() const { return FPicture; }
 
-signals:
-    void OnMouseDown(QObject *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X,
-                     int Y);
+    TMouseEvent OnMouseDown;
+
+    const QList<TImageRegion> &Regions() const { return FRegions; }
+    // Sets the regions once, before the picture is first shown.
+    void SetRegions(const QList<TImageRegion> &regions);
+    // Renames a region and tells screen readers.
+    void SetRegionName(qsizetype index, const QString &name);
+    // Runs a region's OnPress inside the guard, as a click would; like a click,
+    // it does nothing while a modal box holds the window.
+    void PressRegion(qsizetype index);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -77,4 +143,5 @@ protected:
 private:
     QImage FPicture;
     std::unique_ptr<TCanvas> FCanvas;
+    QList<TImageRegion> FRegions;
 };

@@ -3,7 +3,6 @@
 #include "controls.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QBoxLayout>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -32,14 +31,6 @@ QRect screenRect()
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
     return screen ? screen->geometry() : QRect(0, 0, 1024, 768);
-}
-
-// Screen readers hear the box as an alert, with its whole text.
-QAccessibleInterface *alertFactory(const QString &className, QObject *object)
-{
-    if (className == u"TMessageForm" && object && object->isWidgetType())
-        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::AlertMessage);
-    return nullptr;
 }
 
 } // namespace
@@ -140,9 +131,6 @@ TMessageForm::TMessageForm(const QString &caption, const QString &text, Kind kin
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
-    static const bool factoryInstalled = (QAccessible::installFactory(alertFactory), true);
-    Q_UNUSED(factoryInstalled);
-
     setWindowTitle(caption);
     setModal(true);
     setAccessibleDescription(text);

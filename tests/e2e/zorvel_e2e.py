@@ -61,7 +61,9 @@ WINDOW_TITLE = "Zorvel - Характеристика человека"
 APP_TITLE = "Zorvel"
 IMAGE_NAME = "Квадрат"
 IMAGE_HINT = "Нажмите на квадратик, чтобы прочитать текст"
-EMPTY_SQUARE = "Пустой квадрат 3 на 3"
+# The picture's description ends with the keys that read its cells.
+CELL_KEYS = "Клавиши с Ctrl+1 по Ctrl+9 показывают текст квадратов"
+EMPTY_SQUARE = "Пустой квадрат 3 на 3. " + CELL_KEYS
 IMAGE_SIZE = (208, 169)
 GRID_X = (0, 69, 138, 207)
 GRID_Y = (0, 56, 112, 168)
@@ -73,7 +75,7 @@ GREEN = (0, 128, 0)
 
 INITIAL_DATE = ("10", "12", "1978")
 INITIAL_ARRIVAL = "Ты пришёл на землю в 14-й раз"
-INITIAL_ROWS = "Ряды: 5 3 0; 0 0 0; 2 1 3"
+INITIAL_ROWS = "Ряды: 5 3 0; 0 0 0; 2 1 3. " + CELL_KEYS
 
 TRY_AGAIN = " .Попробуй ещё."
 DAY_RANGE = "Диапазон дня выходит за 1>X>31" + TRY_AGAIN
@@ -91,7 +93,7 @@ def arrival(number):
 
 def rows(counts):
     """The picture's description for nine counts, row by row."""
-    return "Ряды: " + "; ".join(" ".join(str(c) for c in counts[r:r + 3]) for r in (0, 3, 6))
+    return "Ряды: " + "; ".join(" ".join(str(c) for c in counts[r:r + 3]) for r in (0, 3, 6)) + ". " + CELL_KEYS
 
 
 # The controls a test talks about, by object name: (AT-SPI role, accessible name).

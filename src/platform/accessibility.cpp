@@ -1,0 +1,143 @@
+#include "accessibility.h"
+
+#include "controls.h"
+#include "msgbox.h"
+
+#include <QAccessible>
+#include <QAccessibleObject>
+#include <QAccessibleWidget>
+#include <QWidget>
+
+namespace {
+
+// A label named by its own text alone. Qt names an empty label after the group
+// box it sits in, so a screen reader would read the box's title a second time,
+// in a place where the window shows nothing.
+class TLabelAccessible : public QAccessibleWidget
+{
+public:
+    explicit TLabelAccessible(QLabel *label) : QAccessibleWidget(label, QAccessible::StaticText) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t != QAccessible::Name)
+            return QAccessibleWidget::text(t);
+        const QString name = widget()->accessibleName();
+        return name.isEmpty() ? label()->text() : name;
+    }
+
+    QList<std::pair<QAccessibleInterface *, QAccessible::Relation>>
+    relations(QAccessible::Relation match) const override
+    {
+        auto related = QAccessibleWidget::relations(match);
+        if ((match & QAccessible::Labelled) && label()->buddy()) {
+            if (QAccessibleInterface *buddy =
+                    QAccessible::queryAccessibleInterface(label()->buddy()))
+                related.push_back({buddy, QAccessible::Labelled});
+        }
+        return related;
+    }
+
+private:
+    QLabel *label() const { return static_cast<QLabel *>(widget()); }
+};
+
+// The text of a message box: it labels the box. Screen readers then read it
+// once, as the box's text; as a label of no control they would read it as
+// well as the box's description, which holds the same text.
+class TMessageTextAccessible : public TLabelAccessible
+{
+public:
+    using TLabelAccessible::TLabelAccessible;
+
+    QList<std::pair<QAccessibleInterface *, QAccessible::Relation>>
+    relations(QAccessible::Relation match) const override
+    {
+        auto related = TLabelAccessible::relations(match);
+        if (match & QAccessible::Labelled) {
+            if (QAccessibleInterface *box =
+                    QAccessible::queryAccessibleInterface(widget()->window()))
+                related.push_back({box, QAccessible::Labelled});
+        }
+        return related;
+    }
+};
+
+class TAnnouncementAccessible : public QAccessibleObject
+{
+public:
+    explicit TAnnouncementAccessible(TAnnouncement *announcement) : QAccessibleObject(announcement)
+    {
+    }
+
+    QAccessibleInterface *parent() const override
+    {
+        return QAccessible::queryAccessibleInterface(object()->parent());
+    }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessible::Role role() const override { return QAccessible::Notification; }
+    QAccessible::State state() const override { return {}; }
+
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name ? static_cast<TAnnouncement *>(object())->Text() : QString();
+    }
+};
+
+QAccessibleInterface *platformFactory(const QString &className, QObject *object)
+{
+    if (!object)
+        return nullptr;
+    // Qt asks once for each class of the object's, the most derived first.
+    if (className == u"TAnnouncement")
+        return new TAnnouncementAccessible(static_cast<TAnnouncement *>(object));
+    // Screen readers hear a message box as an alert, with its whole text.
+    if (className == u"TMessageForm")
+        return new QAccessibleWidget(static_cast<TMessageForm *>(object),
+                                     QAccessible::AlertMessage);
+    if (className == u"TMessageText")
+        return new TMessageTextAccessible(static_cast<TMessageText *>(object));
+    if (className == u"TLabel")
+        return new TLabelAccessible(static_cast<TLabel *>(object));
+    // A window with a frame and a title, not a filler.
+    if (className == u"TForm")
+        return new QAccessibleWidget(static_cast<TForm *>(object), QAccessible::Window);
+    return nullptr;
+}
+
+} // namespace
+
+void InstallAccessibility()
+{
+    static const bool installed = (QAccessible::installFactory(platformFactory), true);
+    Q_UNUSED(installed);
+}
+
+TAnnouncement::TAnnouncement(QWidget *window) : QObject(window)
+{
+    setObjectName(u"Announcement"_qs);
+}
+
+void TAnnouncement::Say(const QString &text)
+{
+    FText = text;
+    // A notification that comes into view is spoken whatever has the focus; it
+    // leaves first, so that each announcement is a new arrival.
+    QAccessibleEvent hidden(this, QAccessible::ObjectHide);
+    QAccessible::updateAccessibility(&hidden);
+    QAccessibleEvent shown(this, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
+}
+
+void Announce(QWidget *source, const QString &text)
+{
+    QWidget *window = source ? source->window() : nullptr;
+    if (!window)
+        return;
+    auto *announcement = window->findChild<TAnnouncement *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!announcement)
+        announcement = new TAnnouncement(window);
+    announcement->Say(text);
+}

@@ -1,0 +1,180 @@
+"""The program with Orca 43, a real screen reader: what a blind user hears at the
+start, going round the window with Tab, after Run, at a failing day, at a
+reading opened from the keyboard, and when moving by words in a field; what
+Orca's flat review finds in the window. Every test has an Orca and a program
+of its own (zorvel_orca.ScreenReader)."""
+
+import os
+import sys
+import unittest
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from zorvel_e2e import (DAY_RANGE, WINDOW_TITLE, Zorvel, key, main, park_mouse,  # noqa: E402
+                        wait_for)
+from zorvel_orca import ScreenReader  # noqa: E402
+
+# TEMPORARY, until the fields' own text interface and the Ctrl+digit keys land
+# on main: what depends on them is expected to fail here meanwhile.
+awaiting_colleagues = unittest.expectedFailure
+
+WINDOW = WINDOW_TITLE + " frame."
+ALERT = "alert Zorvel."
+OK = "OK push button."
+INITIAL_ANNOUNCEMENT = "notification Ты пришёл на землю в 14-й раз. Ряды: 5 3 0; 0 0 0; 2 1 3."
+CELL_5 = ("Квадрат 5 (интуиция).\r\n0 - Неоткрытый канал при рождении.\r\n"
+          "Эти люди всегда стараются что-то предпринять,\r\nчто-то сделать, всегда в раздумьях,\r\n"
+          "в эксперименте, в расчётах. Жизненный опыт\r\nпоказывает  что этим человеком будет\r\n"
+          "сделано много ошибок. Этим людям тяжело жить.\r\nВсё что им даётся они пробиваю своей головой.")
+
+# Where each Tab from the start goes, and what Orca says there: the name and
+# role, then the hint.
+TAB_ROUND = [
+    ("edMonth", ["Месяц text.", "Ввод месяца рождения."]),
+    ("edYear", ["Год text.", "Ввод года рождения."]),
+    ("bnRun", ["Пуск push button.", "Жми - для подсчёта."]),
+    ("bnAbout", ["О программе push button."]),
+    ("bbClose", ["Закрыть push button.", "Уйти."]),
+    ("edDay", ["День text.", "Ввод дня рождения."]),
+]
+
+# Flat review: KP_8 reads the line of the focus, KP_7 the one above, KP_9 the
+# one below. Orca says "num lock on" first, since xdotool's keypad keys come
+# with Num Lock on; that is not part of the window.
+NUM_LOCK = "num lock on"
+# The lines from the day field's down, as flat review groups the controls.
+REVIEW_LINES = ["День: 10", "Пуск", "Месяц: 12", "Закрыть", "Год: 1978", "О программе"]
+
+
+class ScreenReaderTest(unittest.TestCase):
+    def setUp(self):
+        park_mouse()
+        self.sr = ScreenReader()
+        self.addCleanup(self.sr.stop)
+        self.sr.start()
+        self.start_mark = self.sr.mark()
+        self.z = Zorvel()
+        self.addCleanup(self.z.stop)
+
+    def press(self, *keys, expect, quiet=0.5):
+        """Presses keys and waits until Orca has said expect, in that order, and
+        then nothing for a moment; returns all that it said."""
+        mark = self.sr.mark()
+        key(*keys)
+        self.sr.wait_spoken(expect, mark)
+        self.sr.settle(quiet)
+        return self.sr.spoken(mark)
+
+    def assertStillAnswers(self):
+        """The program answers over AT-SPI, and Orca hears it move on."""
+        self.assertTrue(self.z.alive(), self.z.stderr())
+        self.assertTrue(wait_for(self.z.responsive, "the program to answer"))
+
+    def review_down(self, lines):
+        """Reads the window in flat review from the line of the focus down and
+        checks that lines are its lines, the last one last: a further step down
+        stays on it."""
+        self.press("KP_8", expect=[lines[0]], quiet=0.3)
+        for line in lines[1:]:
+            self.press("KP_9", expect=[line], quiet=0.3)
+        self.press("KP_9", expect=[], quiet=0.3)
+        said = self.press("KP_8", expect=[lines[-1]], quiet=0.3)
+        self.assertEqual([s for s in said if s != NUM_LOCK], [lines[-1]])
+
+    def test_start_speaks_the_window_then_the_day_field(self):
+        said = self.sr.wait_spoken([WINDOW, "День text.", "Ввод дня рождения."], self.start_mark)
+        self.assertNotIn("Введите дату рождения:", said)
+        self.assertEqual(self.z.focused(), "edDay")
+
+    @awaiting_colleagues
+    def test_field_values_are_spoken_whole(self):
+        self.sr.wait_spoken([WINDOW, "День text.", "10 selected."], self.start_mark)
+        self.sr.settle()
+        self.press("Tab", expect=["Месяц text.", "12 selected."])
+        self.press("Tab", expect=["Год text.", "1978 selected."])
+
+    def test_tab_goes_round_fields_and_buttons(self):
+        self.sr.wait_spoken([WINDOW, "День text."], self.start_mark)
+        self.sr.settle()
+        for control, expected in TAB_ROUND:
+            with self.subTest(to=control):
+                said = self.press("Tab", expect=expected)
+                self.z.wait_focus(control)
+                # Only the control that has the focus is spoken, and only once.
+                for utterance in expected:
+                    self.assertEqual(said.count(utterance), 1, said)
+
+    def test_run_announces_the_sentence_and_the_rows(self):
+        z = self.z
+        self.sr.wait_spoken([WINDOW, "День text."], self.start_mark)
+        z.tab_to("bnRun")
+        self.sr.settle()
+        said = self.press("Return", expect=[INITIAL_ANNOUNCEMENT])
+        self.assertEqual(said, [INITIAL_ANNOUNCEMENT])
+        self.assertEqual(z.focused(), "bnRun")
+        # The synthesizer gets it whole, sentence by sentence.
+        recorded = "".join(self.sr.recorded_texts())
+        self.assertIn("notification Ты пришёл на землю в 14-й раз. Ряды: 5 3 0; 0 0 0; 2 1 3.", recorded)
+
+        # Run again from the year field with another date: the new result, with
+        # the focus left where it was.
+        z.type_date("1", "1", "2000")
+        self.sr.settle()
+        said = self.press("alt+Cyrillic_pe", expect=["notification Ты пришёл на землю в 7-й раз. Ряды: 2 3 0; 2 0 0; 0 0 0."])
+        self.assertEqual(z.focused(), "edYear")
+        self.assertNotIn(INITIAL_ANNOUNCEMENT, said)
+
+    def test_failing_day_speaks_the_box_once_then_the_field(self):
+        z = self.z
+        z.type_date("32", "12", "1978")
+        self.sr.settle()
+        said = self.press("alt+Cyrillic_pe", expect=[ALERT, DAY_RANGE, OK])
+        self.assertEqual(said.count(DAY_RANGE), 1, said)
+        self.assertFalse([s for s in said if s.startswith("notification")], said)
+        said = self.press("Return", expect=[WINDOW, "День text.", "Ввод дня рождения."])
+        self.assertNotIn(DAY_RANGE, said)
+        z.wait_focus("edDay")
+
+    @awaiting_colleagues
+    def test_ctrl_5_speaks_the_reading_of_cell_5(self):
+        z = self.z
+        self.sr.wait_spoken([WINDOW, "День text."], self.start_mark)
+        self.sr.settle()
+        self.press("alt+Cyrillic_pe", expect=[INITIAL_ANNOUNCEMENT])
+        said = self.press("ctrl+5", expect=[ALERT, CELL_5, OK])
+        self.assertEqual(said.count(CELL_5), 1, said)
+        self.press("Return", expect=[WINDOW, "День text."])
+        z.wait_focus("edDay")
+        self.assertEqual(z.text("edDay"), "10")
+
+    @awaiting_colleagues
+    def test_ctrl_left_and_right_in_a_field(self):
+        z = self.z
+        self.sr.wait_spoken([WINDOW, "День text."], self.start_mark)
+        self.sr.settle()
+        # From the end of "10", a word back and a word on; each is spoken, and
+        # the program goes on answering.
+        self.press("End", expect=[])
+        for keys in ("ctrl+Left", "ctrl+Right"):
+            with self.subTest(keys=keys):
+                said = self.press(keys, expect=["10"])
+                self.assertTrue(said, "Orca said nothing at %s" % keys)
+                self.assertStillAnswers()
+        self.press("Tab", expect=["Месяц text."])
+        z.wait_focus("edMonth")
+
+    def test_flat_review_finds_no_phantom_line_and_then_the_sentence(self):
+        self.sr.wait_spoken([WINDOW, "День text."], self.start_mark)
+        self.sr.settle()
+        # The empty arrival label is no line of its own.
+        self.review_down(REVIEW_LINES)
+        self.press("alt+Cyrillic_pe", expect=[INITIAL_ANNOUNCEMENT])
+        # Flat review reads the window anew once the focus has moved; the
+        # announcement is no line of the window.
+        self.press("Tab", expect=["Месяц text."])
+        self.press("shift+Tab", expect=["День text."])
+        self.review_down(REVIEW_LINES + ["Ты пришёл на землю в 14-й раз"])
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,277 @@
+"""Orca, the GNOME screen reader, listening to the real program on the virtual
+desktop of scripts/with-desktop.sh.
+
+Speech goes from Orca to a speech-dispatcher of the run's own, whose only
+synthesizer is a generic module that appends each text it is given to a file.
+Orca's debug log has a "SPEECH OUTPUT:" line for everything Orca decides to
+speak; the tests read those lines, and the recorder's file shows that the texts
+reach the synthesizer.
+
+Every run is independent of any other on the machine: Orca, speech-dispatcher
+and their settings get a home, runtime and configuration folders of their own,
+and Orca runs in a process-id namespace of its own. Orca refuses to start while
+another Orca of the same user runs (it asks pgrep for processes named orca), so
+without that namespace two tests could never listen at the same time. Orca is
+ended by its process id with SIGKILL: SIGTERM does not end it, and its own
+--replace would end every Orca of the user.
+
+Orca speaks in English here (C.UTF-8): its role names and messages ("text",
+"push button", "notification") are then Orca's own defaults, and only the
+program's texts are Russian.
+"""
+
+import os
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+from zorvel_e2e import Timeout, skip_all, wait_for
+
+ORCA_START = 30.0  # Orca takes a few seconds to load, more on a busy machine
+SPEECH_TIMEOUT = 15.0
+
+# "hh:mm:ss.micro - SPEECH OUTPUT: 'text'" and the voice it is spoken in.
+SPEECH_START = "SPEECH OUTPUT: '"
+SPEECH_END = re.compile(r"(.*?)' ?(?:\[?\{.*\}\]?)?$", re.S)
+# Orca indents the lines after the first of a text with line breaks.
+CONTINUATION = " " * 18
+
+
+def _namespace_works():
+    try:
+        return subprocess.run(["unshare", "--pid", "--fork", "--mount-proc", "true"],
+                              stdin=subprocess.DEVNULL, capture_output=True, timeout=20).returncode == 0
+    except (OSError, subprocess.TimeoutExpired):
+        return False
+
+
+def _check_tools():
+    for tool, package in (("orca", "orca"), ("speech-dispatcher", "speech-dispatcher"), ("gsettings", "libglib2.0-bin"),
+                          ("pgrep", "procps"), ("unshare", "util-linux")):
+        if shutil.which(tool) is None:
+            skip_all("no screen reader test: %s is missing (package %s); install it with scripts/deps.sh test"
+                     % (tool, package))
+    if not _namespace_works():
+        skip_all("no screen reader test: unshare cannot give Orca a process namespace of its own here, and Orca "
+                 "refuses to run beside another Orca of this user")
+
+
+def _child_pids(pid):
+    try:
+        with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
+            return [int(p) for p in f.read().split()]
+    except OSError:
+        return []
+
+
+class ScreenReader:
+    """One Orca with its speech-dispatcher; start() before the program starts."""
+
+    def __init__(self):
+        _check_tools()
+        self.dir = tempfile.mkdtemp(prefix="zorvel-orca.")
+        self.home = os.path.join(self.dir, "home")
+        self.prefs = os.path.join(self.dir, "orca")
+        self.speechd_dir = os.path.join(self.dir, "speechd")
+        self.runtime = os.path.join(self.dir, "runtime")
+        self.log = os.path.join(self.dir, "orca-debug.log")
+        self.recorded = os.path.join(self.dir, "recorded.txt")
+        self.speechd = None
+        self.orca = None
+        self.orca_pid = None
+        self._read_at = 0
+        self._lines = []
+        self._partial = ""
+        self._open = None
+
+    # -- setting up --------------------------------------------------------------
+
+    def _environment(self):
+        env = dict(os.environ)
+        env.update({
+            "HOME": self.home,
+            "XDG_RUNTIME_DIR": self.runtime,
+            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
+            "XDG_DATA_HOME": os.path.join(self.home, ".local", "share"),
+            "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
+            "LANG": "C.UTF-8",
+            "LANGUAGE": "",
+            "LC_ALL": "C.UTF-8",
+            "PYTHONDONTWRITEBYTECODE": "1",
+        })
+        env.pop("SPEECHD_ADDRESS", None)
+        return env
+
+    def _write_files(self):
+        for d in (self.home, self.prefs, os.path.join(self.speechd_dir, "modules")):
+            os.makedirs(d, exist_ok=True)
+        os.makedirs(self.runtime, mode=0o700, exist_ok=True)
+        # No sound card: speech-dispatcher gives up without an audio device.
+        with open(os.path.join(self.home, ".asoundrc"), "w") as f:
+            f.write("pcm.!default { type null }\nctl.!default { type hw card 0 }\n")
+        with open(os.path.join(self.speechd_dir, "speechd.conf"), "w") as f:
+            f.write('AddModule "recorder" "sd_generic" "recorder.conf"\n'
+                    'DefaultModule recorder\n'
+                    'AudioOutputMethod "alsa"\n'
+                    'LogLevel 1\n')
+        with open(os.path.join(self.speechd_dir, "modules", "recorder.conf"), "w") as f:
+            f.write("GenericExecuteSynth \"printf '%%s\\\\n' \\'$DATA\\' >> %s\"\n"
+                    'GenericDefaultCharset "utf-8"\n'
+                    'GenericLanguage "en" "en" "utf-8"\n'
+                    'GenericLanguage "ru" "ru" "utf-8"\n'
+                    'AddVoice "en" "MALE1" "en"\n'
+                    'AddVoice "ru" "MALE1" "ru"\n' % self.recorded)
+        with open(os.path.join(self.prefs, "orca-customizations.py"), "w") as f:
+            f.write("# Written by the screen reader test.\n"
+                    "from orca import debug, settings\n"
+                    "debug.debugFile.reconfigure(line_buffering=True)\n"
+                    "# Keys typed are not echoed: what is spoken is what the program says.\n"
+                    "settings.enableKeyEcho = False\n"
+                    "settings.enableEchoByCharacter = False\n"
+                    "settings.enableEchoByWord = False\n")
+        open(self.recorded, "w").close()
+
+    def start(self):
+        self._write_files()
+        env = self._environment()
+        subprocess.run(["gsettings", "set", "org.gnome.desktop.interface", "toolkit-accessibility", "true"],
+                       env=env, capture_output=True, timeout=20)
+        self.speechd = subprocess.Popen(["speech-dispatcher", "-s", "-t", "0", "-C", self.speechd_dir],
+                                        env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                        stderr=open(os.path.join(self.dir, "speechd.err"), "w"))
+        socket = os.path.join(self.runtime, "speech-dispatcher", "speechd.sock")
+        wait_for(lambda: os.path.exists(socket) or self._died(self.speechd, "speech-dispatcher"),
+                 "speech-dispatcher's socket", ORCA_START)
+        self.orca = subprocess.Popen(["unshare", "--pid", "--fork", "--mount-proc", "--kill-child",
+                                      "orca", "-u", self.prefs, "--debug-file=%s" % self.log],
+                                     env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                     stderr=open(os.path.join(self.dir, "orca.err"), "w"))
+        self.orca_pid = wait_for(lambda: (_child_pids(self.orca.pid) or [None])[0] or self._died(self.orca, "orca"),
+                                 "Orca's process", ORCA_START)
+        wait_for(lambda: self._log_has("ORCA: Starting ATSPI registry.") or self._died(self.orca, "orca"),
+                 "Orca to be ready", ORCA_START)
+
+    def _died(self, proc, name):
+        if proc.poll() is not None:
+            raise AssertionError("%s ended with status %s: %s" % (name, proc.returncode, self.diagnostics()))
+        return None
+
+    def _log_has(self, text):
+        try:
+            with open(self.log, encoding="utf-8", errors="replace") as f:
+                return text in f.read()
+        except OSError:
+            return False
+
+    def diagnostics(self):
+        parts = []
+        for name in ("orca.err", "speechd.err"):
+            try:
+                with open(os.path.join(self.dir, name), encoding="utf-8", errors="replace") as f:
+                    text = f.read().strip()
+            except OSError:
+                continue
+            if text:
+                parts.append("%s: %s" % (name, text[-2000:]))
+        return "; ".join(parts) or "(nothing on stderr)"
+
+    def stop(self):
+        if self.orca_pid:
+            try:
+                os.kill(self.orca_pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        for proc in (self.orca, self.speechd):
+            if proc is None:
+                continue
+            if proc.poll() is None:
+                proc.kill()
+            try:
+                proc.wait(10)
+            except subprocess.TimeoutExpired:
+                pass
+        if os.environ.get("ZORVEL_KEEP_ORCA_LOG"):
+            print("zorvel orca: kept %s" % self.dir)
+        else:
+            shutil.rmtree(self.dir, ignore_errors=True)
+
+    # -- what Orca says ----------------------------------------------------------
+
+    def _read(self):
+        try:
+            with open(self.log, "rb") as f:
+                f.seek(self._read_at)
+                data = f.read()
+        except OSError:
+            return
+        self._read_at += len(data)
+        text = self._partial + data.decode("utf-8", "replace")
+        lines = text.split("\n")
+        self._partial = lines.pop()
+        for line in lines:
+            # A text with line breaks goes on over several lines of the log.
+            if self._open is not None:
+                self._open += "\n" + line.removeprefix(CONTINUATION)
+            else:
+                start = line.find(SPEECH_START)
+                if start < 0:
+                    continue
+                self._open = line[start + len(SPEECH_START):]
+            m = SPEECH_END.match(self._open)
+            if m:
+                self._lines.append(m.group(1))
+                self._open = None
+
+    def spoken(self, since=0):
+        """What Orca has spoken, one utterance an item, from mark since on."""
+        self._read()
+        return self._lines[since:]
+
+    def mark(self):
+        """A mark for spoken(): everything spoken from now on comes after it."""
+        self._read()
+        return len(self._lines)
+
+    def wait_spoken(self, expected, since, timeout=SPEECH_TIMEOUT):
+        """Waits until the utterances from since on contain expected in order
+        (each an exact text, or a compiled pattern to match whole), and returns
+        all that was spoken since."""
+        def found():
+            said = self.spoken(since)
+            i = 0
+            for utterance in said:
+                if i < len(expected) and _matches(expected[i], utterance):
+                    i += 1
+            return said if i == len(expected) else None
+        try:
+            return wait_for(found, "Orca to say %r" % (expected,), timeout, interval=0.05)
+        except Timeout:
+            raise AssertionError("Orca said %r, not %r in that order" % (self.spoken(since), expected)) from None
+
+    def settle(self, quiet=1.5, timeout=SPEECH_TIMEOUT):
+        """Waits until Orca has said nothing new for quiet seconds."""
+        deadline = time.monotonic() + timeout
+        count = self.mark()
+        still_since = time.monotonic()
+        while time.monotonic() < deadline:
+            time.sleep(0.1)
+            now = self.mark()
+            if now != count:
+                count, still_since = now, time.monotonic()
+            elif time.monotonic() - still_since >= quiet:
+                return
+        raise AssertionError("Orca never falls silent: %r" % self.spoken(max(0, count - 10)))
+
+    def recorded_texts(self):
+        """What the synthesizer was given, one text a line."""
+        with open(self.recorded, encoding="utf-8", errors="replace") as f:
+            return [line.rstrip("\n") for line in f if line.strip()]
+
+
+def _matches(expected, utterance):
+    if isinstance(expected, str):
+        return utterance == expected
+    return expected.fullmatch(utterance) is not None

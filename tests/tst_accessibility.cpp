@@ -1,0 +1,206 @@
+// What the platform tells screen readers: the form's role, labels named by
+// their own text, the message box's text as its label, and announcements; and
+// the announcement that a Run makes.
+
+#include "guitest.h"
+
+#include "main.h"
+#include "platform/accessibility.h"
+
+#include <QAccessible>
+#include <QGroupBox>
+#include <QLineEdit>
+
+namespace {
+
+bool hasRelation(QAccessibleInterface *iface, QAccessible::Relation relation,
+                 QAccessibleInterface *other)
+{
+    for (const auto &[related, kind] : iface->relations(relation))
+        if (related == other && kind == relation)
+            return true;
+    return false;
+}
+
+} // namespace
+
+class TestAccessibility : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void formIsAFrame();
+    void labelIsNamedByItsOwnText();
+    void messageTextLabelsItsBox();
+    void announcementIsANotificationOutsideTheTree();
+    void runAnnouncesTheSentenceAndTheRows();
+    void failedRunAnnouncesNothing();
+
+private:
+    template <class T>
+    T *control(const char *name) const
+    {
+        T *found = form->findChild<T *>(QString::fromLatin1(name));
+        if (!found)
+            qFatal("no control %s", name);
+        return found;
+    }
+    QList<SeenBox> run()
+    {
+        return AnswerBoxes([&] { control<TButton>("bnRun")->click(); });
+    }
+    void setDefaultDate()
+    {
+        control<TEdit>("edDay")->setText(u"10"_qs);
+        control<TEdit>("edMonth")->setText(u"12"_qs);
+        control<TEdit>("edYear")->setText(u"1978"_qs);
+    }
+
+    TfmZorvel *form = nullptr;
+    // What the window's notification says last; empty while it has said nothing.
+    QString announced() const
+    {
+        const auto *announcement = form->findChild<TAnnouncement *>();
+        return announcement ? announcement->Text() : QString();
+    }
+};
+
+void TestAccessibility::init()
+{
+    Application->CreateForm(form);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowActive(form));
+}
+
+void TestAccessibility::cleanup()
+{
+    delete form;
+    form = nullptr;
+}
+
+void TestAccessibility::formIsAFrame()
+{
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(form);
+    QCOMPARE(window->role(), QAccessible::Window);
+    QCOMPARE(window->text(QAccessible::Name), u"Zorvel - Характеристика человека"_qs);
+}
+
+void TestAccessibility::labelIsNamedByItsOwnText()
+{
+    QGroupBox group(u"Введите дату рождения:"_qs);
+    auto *label = new TLabel(&group);
+    auto *edit = new QLineEdit(&group);
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(label);
+    QCOMPARE(iface->role(), QAccessible::StaticText);
+    // Empty, it is not named after its group box.
+    QCOMPARE(iface->text(QAccessible::Name), QString());
+    label->SetCaption(u"Ты пришёл на землю в 14-й раз"_qs);
+    QCOMPARE(iface->text(QAccessible::Name), u"Ты пришёл на землю в 14-й раз"_qs);
+    // A label still tells which field it labels.
+    QAccessibleInterface *field = QAccessible::queryAccessibleInterface(edit);
+    QVERIFY(!hasRelation(iface, QAccessible::Labelled, field));
+    label->setBuddy(edit);
+    QVERIFY(hasRelation(iface, QAccessible::Labelled, field));
+
+    // The form's arrival label before the first Run.
+    QAccessibleInterface *prihod =
+        QAccessible::queryAccessibleInterface(control<TLabel>("lbPrihod"));
+    QCOMPARE(prihod->text(QAccessible::Name), QString());
+    QCOMPARE(
+        QAccessible::queryAccessibleInterface(control<TLabel>("Label1"))->text(QAccessible::Name),
+        u"День:"_qs);
+}
+
+void TestAccessibility::messageTextLabelsItsBox()
+{
+    const QString text = u"Диапазон дня выходит за 1>X>31 .Попробуй ещё."_qs;
+    AnswerBoxes([&] { ShowMessage(text); },
+                [&](TMessageForm *box) {
+                    QAccessibleInterface *alert = QAccessible::queryAccessibleInterface(box);
+                    auto *message = box->findChild<QLabel *>(u"Message"_qs);
+                    QAccessibleInterface *label = QAccessible::queryAccessibleInterface(message);
+                    QCOMPARE(label->role(), QAccessible::StaticText);
+                    QCOMPARE(label->text(QAccessible::Name), text);
+                    QVERIFY(hasRelation(label, QAccessible::Labelled, alert));
+                    // The OK button is no label's field: its name stays its own.
+                    auto *ok = box->findChild<QPushButton *>(u"OK"_qs);
+                    QVERIFY(!hasRelation(label, QAccessible::Labelled,
+                                         QAccessible::queryAccessibleInterface(ok)));
+                    box->accept();
+                });
+}
+
+// Offscreen no screen reader listens, so the events themselves are seen only
+// by the end-to-end test with Orca; here the notification they come from.
+void TestAccessibility::announcementIsANotificationOutsideTheTree()
+{
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(form);
+    const int children = window->childCount();
+    auto *day = control<TEdit>("edDay");
+
+    Announce(day, u"Первое"_qs);
+    auto *announcement = form->findChild<TAnnouncement *>();
+    QVERIFY(announcement && !announcement->isWidgetType());
+    QAccessibleInterface *notification = QAccessible::queryAccessibleInterface(announcement);
+    QCOMPARE(notification->role(), QAccessible::Notification);
+    QCOMPARE(notification->text(QAccessible::Name), u"Первое"_qs);
+
+    // One notification per window, whichever control speaks; named by the latest text.
+    Announce(control<TButton>("bnRun"), u"Второе"_qs);
+    Announce(nullptr, u"Никому"_qs);
+    QCOMPARE(form->findChildren<TAnnouncement *>().size(), 1);
+    QCOMPARE(notification->text(QAccessible::Name), u"Второе"_qs);
+    QCOMPARE(notification->text(QAccessible::Description), QString());
+    QVERIFY(notification->isValid());
+    QVERIFY(!notification->state().invisible);
+
+    // Its parent is the window, but it is no child there and has no place on
+    // the screen; the focus stays where it was.
+    QCOMPARE(notification->parent(), window);
+    QCOMPARE(notification->childCount(), 0);
+    QCOMPARE(notification->rect(), QRect());
+    QCOMPARE(window->childCount(), children);
+    QCOMPARE(window->indexOfChild(notification), -1);
+    for (int i = 0; i < window->childCount(); ++i)
+        QVERIFY(window->child(i)->role() != QAccessible::Notification);
+    QCOMPARE(QApplication::focusWidget(), day);
+}
+
+void TestAccessibility::runAnnouncesTheSentenceAndTheRows()
+{
+    QCOMPARE(run(), QList<SeenBox>());
+    QCOMPARE(announced(), u"Ты пришёл на землю в 14-й раз. Ряды: 5 3 0; 0 0 0; 2 1 3"_qs);
+
+    control<TEdit>("edDay")->setText(u"011"_qs);
+    control<TEdit>("edMonth")->setText(u"11"_qs);
+    control<TEdit>("edYear")->setText(u"1914"_qs);
+    QCOMPARE(run(), QList<SeenBox>());
+    QCOMPARE(announced(), u"Ты пришёл на землю в 14-й раз. Ряды: 10 0 0; 1 0 0; 0 0 3"_qs);
+}
+
+void TestAccessibility::failedRunAnnouncesNothing()
+{
+    // A failing check and a failing calculation each speak their box only.
+    control<TEdit>("edDay")->setText(u"32"_qs);
+    QCOMPARE(run().size(), 1);
+    control<TEdit>("edDay")->setText(u"9"_qs);
+    control<TEdit>("edMonth")->setText(u"1"_qs);
+    control<TEdit>("edYear")->setText(u"2000"_qs);
+    const QList<SeenBox> boxes = run();
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY(boxes[0].StopIcon);
+    QCOMPARE(announced(), QString());
+
+    // After a successful Run, a failing one leaves the last result as it was.
+    setDefaultDate();
+    QCOMPARE(run(), QList<SeenBox>());
+    control<TEdit>("edDay")->setText(u"0"_qs);
+    QCOMPARE(run().size(), 1);
+    QCOMPARE(announced(), u"Ты пришёл на землю в 14-й раз. Ряды: 5 3 0; 0 0 0; 2 1 3"_qs);
+}
+
+ZORVEL_GUI_TEST_MAIN(TestAccessibility)
+#include "tst_accessibility.moc"
