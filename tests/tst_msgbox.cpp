@@ -225,6 +225,7 @@ void TestMessageBox::paintsEachLineOnce()
                     alone.resize(label->width(), label->LineHeight());
                     const QImage expected = rendered(alone, alone.rect());
                     QCOMPARE(rendered(*label, alone.rect()), expected);
+                    QTRY_VERIFY(box->focusWidget());
                     QTest::keyClick(box->focusWidget(), Qt::Key_End);
                     // The last line is the bottom one of the view.
                     QCOMPARE(bar->value() + maxTextHeight(), label->height());
