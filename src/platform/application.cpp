@@ -2,6 +2,7 @@
 
 #include "accessibility.h"
 #include "accessibleimage.h"
+#include "accessibletext.h"
 #include "controls.h"
 #include "guard.h"
 #include "msgbox.h"
@@ -142,6 +143,7 @@ TApplication::TApplication(int &argc, char **argv)
     start.Connected();
 
     QAccessible::installFactory(ImageAccessibleFactory);
+    QAccessible::installFactory(EditAccessibleFactory);
     QApplication::setStyle(new TStyle);
     FTitle = TitleFromFileName(QCoreApplication::applicationFilePath());
     InstallAccessibility();

@@ -1,0 +1,372 @@
+#include "accessibletext.h"
+
+#include "controls.h"
+
+#include <QFontMetrics>
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
+#include <QVariant>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <utility>
+
+namespace {
+
+bool coversWholeText(QAccessible::TextBoundaryType boundary)
+{
+    return boundary != QAccessible::CharBoundary && boundary != QAccessible::WordBoundary &&
+           boundary != QAccessible::SentenceBoundary;
+}
+
+char32_t codePointAt(const QString &text, qsizetype i)
+{
+    const QChar c = text[i];
+    if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+        return QChar::surrogateToUcs4(c, text[i + 1]);
+    return c.unicode();
+}
+
+// What a word is made of: letters, digits, marks and pictographs (emoji among
+// them). Blanks, punctuation and other symbols go with the word before them.
+bool formsWords(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Letter_Uppercase:
+    case QChar::Letter_Lowercase:
+    case QChar::Letter_Titlecase:
+    case QChar::Letter_Modifier:
+    case QChar::Letter_Other:
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+    case QChar::Number_DecimalDigit:
+    case QChar::Number_Letter:
+    case QChar::Number_Other:
+    case QChar::Symbol_Other:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Tells where units of one kind start inside a text (never at 0 or the end:
+// those are asked about by nobody).
+class TUnitStarts
+{
+public:
+    TUnitStarts(const QString &text, QAccessible::TextBoundaryType boundary)
+        : FText(text), FWords(boundary == QAccessible::WordBoundary),
+          FFinder(boundary == QAccessible::CharBoundary ? QTextBoundaryFinder::Grapheme
+                  : FWords                              ? QTextBoundaryFinder::Word
+                                                        : QTextBoundaryFinder::Sentence,
+                  text)
+    {
+    }
+
+    bool operator()(int position)
+    {
+        FFinder.setPosition(position);
+        if (!FFinder.isAtBoundary())
+            return false;
+        return !FWords || formsWords(codePointAt(FText, position));
+    }
+
+private:
+    const QString &FText;
+    bool FWords;
+    QTextBoundaryFinder FFinder;
+};
+
+} // namespace
+
+TTextSpan TextUnit(const QString &text, int offset, QAccessible::TextBoundaryType boundary,
+                   TTextSide side)
+{
+    const int length = int(std::min<qsizetype>(text.size(), INT_MAX));
+    if (offset < 0 || offset > length)
+        return {};
+    if (length == 0)
+        return {0, 0};
+
+    TTextSpan at{0, length};
+    if (coversWholeText(boundary)) {
+        if (side == TTextSide::Before)
+            return {0, 0};
+        if (side == TTextSide::After)
+            return {length, length};
+        return at;
+    }
+
+    // Every search goes one way and stops at an end of the text.
+    TUnitStarts isStart(text, boundary);
+    const auto startAtOrBefore = [&](int position) {
+        while (position > 0 && !isStart(position))
+            --position;
+        return position;
+    };
+    const auto nextStart = [&](int position) {
+        ++position;
+        while (position < length && !isStart(position))
+            ++position;
+        return position;
+    };
+
+    if (offset < length)
+        at = {startAtOrBefore(offset), nextStart(offset)};
+    else if (boundary == QAccessible::CharBoundary)
+        at = {length, length};
+    else
+        at = {startAtOrBefore(length - 1), length};
+
+    switch (side) {
+    case TTextSide::Before:
+        if (at.Start == 0)
+            return {0, 0};
+        return {startAtOrBefore(at.Start - 1), at.Start};
+    case TTextSide::After:
+        if (at.End == length)
+            return {length, length};
+        return {at.End, nextStart(at.End)};
+    case TTextSide::At:
+        break;
+    }
+    return at;
+}
+
+// TEditAccessible
+
+TEditAccessible::TEditAccessible(TEdit *edit) : QAccessibleWidget(edit, QAccessible::EditableText)
+{
+    addControllingSignal(u"textChanged(const QString&)"_qs);
+    addControllingSignal(u"returnPressed()"_qs);
+}
+
+TEditAccessible::~TEditAccessible() = default;
+
+TEdit *TEditAccessible::edit() const
+{
+    return static_cast<TEdit *>(widget());
+}
+
+QString TEditAccessible::text(QAccessible::Text t) const
+{
+    if (t == QAccessible::Value && !edit()->text().isEmpty())
+        return edit()->text();
+    return QAccessibleWidget::text(t);
+}
+
+void TEditAccessible::setText(QAccessible::Text t, const QString &text)
+{
+    if (t == QAccessible::Value)
+        edit()->setText(text);
+    else
+        QAccessibleWidget::setText(t, text);
+}
+
+QAccessible::State TEditAccessible::state() const
+{
+    QAccessible::State state = QAccessibleWidget::state();
+    if (edit()->isReadOnly())
+        state.readOnly = true;
+    else
+        state.editable = true;
+    state.selectableText = true;
+    return state;
+}
+
+void *TEditAccessible::interface_cast(QAccessible::InterfaceType t)
+{
+    if (t == QAccessible::TextInterface)
+        return static_cast<QAccessibleTextInterface *>(this);
+    if (t == QAccessible::EditableTextInterface)
+        return static_cast<QAccessibleEditableTextInterface *>(this);
+    return QAccessibleWidget::interface_cast(t);
+}
+
+void TEditAccessible::selection(int selectionIndex, int *startOffset, int *endOffset) const
+{
+    *startOffset = *endOffset = 0;
+    if (selectionIndex != 0)
+        return;
+    *startOffset = edit()->selectionStart();
+    *endOffset = *startOffset + int(edit()->selectedText().size());
+}
+
+int TEditAccessible::selectionCount() const
+{
+    return edit()->hasSelectedText() ? 1 : 0;
+}
+
+void TEditAccessible::addSelection(int startOffset, int endOffset)
+{
+    setSelection(0, startOffset, endOffset);
+}
+
+void TEditAccessible::removeSelection(int selectionIndex)
+{
+    if (selectionIndex == 0)
+        edit()->deselect();
+}
+
+void TEditAccessible::setSelection(int selectionIndex, int startOffset, int endOffset)
+{
+    if (selectionIndex == 0)
+        edit()->setSelection(startOffset, endOffset - startOffset);
+}
+
+int TEditAccessible::cursorPosition() const
+{
+    return edit()->cursorPosition();
+}
+
+void TEditAccessible::setCursorPosition(int position)
+{
+    edit()->setCursorPosition(position);
+}
+
+QString TEditAccessible::text(int startOffset, int endOffset) const
+{
+    if (startOffset > endOffset)
+        return {};
+    return edit()->text().mid(startOffset, endOffset - startOffset);
+}
+
+QString TEditAccessible::unitText(int offset, QAccessible::TextBoundaryType boundaryType,
+                                  TTextSide side, int *startOffset, int *endOffset) const
+{
+    const QString content = edit()->text();
+    // By convention -2 asks about the caret and -1 about the end of the text.
+    if (offset == -2)
+        offset = cursorPosition();
+    else if (offset == -1)
+        offset = int(content.size());
+    const TTextSpan unit = TextUnit(content, offset, boundaryType, side);
+    *startOffset = unit.Start;
+    *endOffset = unit.End;
+    if (unit.Start < 0)
+        return {};
+    return content.mid(unit.Start, unit.End - unit.Start);
+}
+
+QString TEditAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                                          int *startOffset, int *endOffset) const
+{
+    return unitText(offset, boundaryType, TTextSide::Before, startOffset, endOffset);
+}
+
+QString TEditAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                                         int *startOffset, int *endOffset) const
+{
+    return unitText(offset, boundaryType, TTextSide::After, startOffset, endOffset);
+}
+
+QString TEditAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                                      int *startOffset, int *endOffset) const
+{
+    return unitText(offset, boundaryType, TTextSide::At, startOffset, endOffset);
+}
+
+int TEditAccessible::characterCount() const
+{
+    return int(edit()->text().size());
+}
+
+const QTextLayout &TEditAccessible::layout() const
+{
+    const QString content = edit()->text();
+    if (FLayout && FLayoutText.isSharedWith(content) && FLayout->font() == edit()->font())
+        return *FLayout;
+
+    // Laid out as the field lays out what it shows: one line, control
+    // characters and line breaks shown as blanks.
+    QString shown = content;
+    for (QChar &c : shown) {
+        if ((c.unicode() < 0x20 && c != u'\t') || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator || c == QChar::ObjectReplacementCharacter)
+            c = u' ';
+    }
+    auto laidOut = std::make_unique<QTextLayout>(shown, edit()->font());
+    QTextOption option;
+    option.setTextDirection(edit()->layoutDirection());
+    option.setFlags(QTextOption::IncludeTrailingSpaces);
+    laidOut->setTextOption(option);
+    laidOut->setCacheEnabled(true);
+    laidOut->beginLayout();
+    laidOut->createLine();
+    laidOut->endLayout();
+    FLayout = std::move(laidOut);
+    FLayoutText = content;
+    return *FLayout;
+}
+
+QRect TEditAccessible::characterRect(int offset) const
+{
+    const QString content = edit()->text();
+    if (offset < 0 || offset >= content.size())
+        return {};
+    int end = offset + 1;
+    if (content[offset].isHighSurrogate() && end < content.size() && content[end].isLowSurrogate())
+        ++end;
+
+    // The field scrolls a long text; where the caret stands tells by how much.
+    const QTextLine line = layout().lineAt(0);
+    const QRect caret = edit()->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    const qreal shift = caret.center().x() - line.cursorToX(edit()->cursorPosition());
+    const qreal from = line.cursorToX(offset) + shift;
+    const qreal to = line.cursorToX(end) + shift;
+    const int left = int(std::lround(std::min(from, to)));
+    const int width = std::max(1, int(std::lround(std::abs(to - from))));
+    QRect box(left, caret.top(), width, QFontMetrics(edit()->font()).height());
+    box.moveTo(edit()->mapToGlobal(box.topLeft()));
+    return box;
+}
+
+int TEditAccessible::offsetAtPoint(const QPoint &point) const
+{
+    return edit()->cursorPositionAt(edit()->mapFromGlobal(point));
+}
+
+void TEditAccessible::scrollToSubstring(int startIndex, int endIndex)
+{
+    edit()->setCursorPosition(endIndex);
+    edit()->setCursorPosition(startIndex);
+}
+
+QString TEditAccessible::attributes(int offset, int *startOffset, int *endOffset) const
+{
+    // No formatting: one run, all of the text, at every offset in it.
+    const int length = characterCount();
+    if (offset < 0 || offset > length) {
+        *startOffset = *endOffset = -1;
+        return {};
+    }
+    *startOffset = 0;
+    *endOffset = length;
+    return {};
+}
+
+void TEditAccessible::deleteText(int startOffset, int endOffset)
+{
+    edit()->setText(edit()->text().remove(startOffset, endOffset - startOffset));
+}
+
+void TEditAccessible::insertText(int offset, const QString &text)
+{
+    edit()->setText(edit()->text().insert(offset, text));
+}
+
+void TEditAccessible::replaceText(int startOffset, int endOffset, const QString &text)
+{
+    edit()->setText(edit()->text().replace(startOffset, endOffset - startOffset, text));
+}
+
+QAccessibleInterface *EditAccessibleFactory(const QString &className, QObject *object)
+{
+    if (className != u"TEdit")
+        return nullptr;
+    if (auto *edit = qobject_cast<TEdit *>(object))
+        return new TEditAccessible(edit);
+    return nullptr;
+}
