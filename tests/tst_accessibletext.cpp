@@ -1,0 +1,475 @@
+#include "guitest.h"
+
+#include "platform/accessibletext.h"
+#include "platform/controls.h"
+
+#include <QAccessible>
+
+#include <climits>
+#include <memory>
+
+namespace {
+
+using Boundary = QAccessible::TextBoundaryType;
+
+constexpr Boundary AllBoundaries[] = {QAccessible::CharBoundary,     QAccessible::WordBoundary,
+                                      QAccessible::SentenceBoundary, QAccessible::ParagraphBoundary,
+                                      QAccessible::LineBoundary,     QAccessible::NoBoundary};
+
+// Texts for the properties every answer keeps: scripts, blanks, punctuation,
+// surrogate pairs, combining marks, emoji sequences, broken surrogates.
+const QStringList PropertyTexts = {
+    QString(),
+    u"10"_qs,
+    u"1978"_qs,
+    u"год 😀 年"_qs,
+    u"  7 "_qs,
+    u" "_qs,
+    u"Раз. Два? Три"_qs,
+    u"e\u0301te\u0301"_qs,
+    u"👍🏽 ok 👨‍👩‍👧"_qs,
+    u"🇷🇺🇩🇪"_qs,
+    u"שלום עולם"_qs,
+    u"مرحبا بالعالم"_qs,
+    u"สวัสดีครับ"_qs,
+    u"年年年 年"_qs,
+    u"a,b;c...d--e"_qs,
+    u"\t\r\n\u2028x"_qs,
+    QString(QChar(0xD83D)) + u"a"_qs + QString(QChar(0xDE00)) + QString(QChar(0xD83D)),
+};
+
+QString spanText(const QString &text, TTextSpan span)
+{
+    return span.Start < 0 ? QString() : text.mid(span.Start, span.End - span.Start);
+}
+
+bool splitsPair(const QString &text, int offset)
+{
+    return offset > 0 && offset < text.size() && text[offset - 1].isHighSurrogate() &&
+           text[offset].isLowSurrogate();
+}
+
+} // namespace
+
+char *toString(const TTextSpan &span)
+{
+    return qstrdup(QByteArray::number(span.Start) + ".." + QByteArray::number(span.End));
+}
+
+class TestAccessibleText : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void fieldsGetTheInterface();
+    void units_data();
+    void units();
+    void unitProperties();
+    void specialAndOutsideOffsets();
+    void longTexts();
+    void attributeRunHoldsEveryOffset();
+    void caretAndSelection();
+    void editing();
+    void characterBoxes();
+
+private:
+    QAccessibleTextInterface *text() const { return FAccessible->textInterface(); }
+    QAccessibleEditableTextInterface *editable() const
+    {
+        return FAccessible->editableTextInterface();
+    }
+
+    std::unique_ptr<TForm> FWindow;
+    TEdit *FEdit = nullptr;
+    QAccessibleInterface *FAccessible = nullptr;
+};
+
+void TestAccessibleText::init()
+{
+    FWindow = std::make_unique<TForm>();
+    FWindow->resize(200, 60);
+    auto *label = new TLabel(FWindow.get());
+    label->setText(u"&День:"_qs);
+    FEdit = new TEdit(FWindow.get());
+    FEdit->setGeometry(56, 20, 25, 21);
+    label->setBuddy(FEdit);
+    FWindow->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
+    FAccessible = QAccessible::queryAccessibleInterface(FEdit);
+    QVERIFY(FAccessible);
+}
+
+void TestAccessibleText::cleanup()
+{
+    FWindow.reset();
+    FEdit = nullptr;
+    FAccessible = nullptr;
+}
+
+void TestAccessibleText::fieldsGetTheInterface()
+{
+    QVERIFY(dynamic_cast<TEditAccessible *>(FAccessible));
+    QCOMPARE(FAccessible->role(), QAccessible::EditableText);
+    QVERIFY(text());
+    QVERIFY(editable());
+    // The name comes from the buddy label, without its "&"; one given to the
+    // field itself goes first.
+    QCOMPARE(FAccessible->text(QAccessible::Name), u"День:"_qs);
+    FEdit->setAccessibleName(u"День"_qs);
+    QCOMPARE(FAccessible->text(QAccessible::Name), u"День"_qs);
+    FEdit->setToolTip(u"Ввод дня рождения"_qs);
+    QCOMPARE(FAccessible->text(QAccessible::Description), u"Ввод дня рождения"_qs);
+    FEdit->setText(u"10"_qs);
+    QCOMPARE(FAccessible->text(QAccessible::Value), u"10"_qs);
+
+    const QAccessible::State state = FAccessible->state();
+    QVERIFY(state.editable);
+    QVERIFY(state.focusable);
+    QVERIFY(state.selectableText);
+    QVERIFY(!state.readOnly);
+    QVERIFY(!state.multiLine);
+    FEdit->setFocus();
+    QVERIFY(FAccessible->state().focused);
+
+    // Only the fields: other widgets keep Qt's own interfaces.
+    QVERIFY(!dynamic_cast<TEditAccessible *>(QAccessible::queryAccessibleInterface(FWindow.get())));
+
+    QAccessibleActionInterface *actions = FAccessible->actionInterface();
+    QVERIFY(actions);
+    QCOMPARE(actions->actionNames(), QStringList{QAccessibleActionInterface::setFocusAction()});
+    FEdit->clearFocus();
+    actions->doAction(QAccessibleActionInterface::setFocusAction());
+    QVERIFY(FEdit->hasFocus());
+}
+
+void TestAccessibleText::units_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<int>("boundary");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<TTextSpan>("before");
+    QTest::addColumn<TTextSpan>("at");
+    QTest::addColumn<TTextSpan>("after");
+
+    const int c = QAccessible::CharBoundary;
+    const int w = QAccessible::WordBoundary;
+    const int s = QAccessible::SentenceBoundary;
+    const int l = QAccessible::LineBoundary;
+    const int p = QAccessible::ParagraphBoundary;
+    const int n = QAccessible::NoBoundary;
+    const auto row = [](const char *name, const QString &content, int boundary, int offset,
+                        TTextSpan before, TTextSpan at, TTextSpan after) {
+        QTest::newRow(name) << content << boundary << offset << before << at << after;
+    };
+    const QString ten = u"10"_qs;
+    row("10 char 0", ten, c, 0, {0, 0}, {0, 1}, {1, 2});
+    row("10 char 1", ten, c, 1, {0, 1}, {1, 2}, {2, 2});
+    row("10 char at end", ten, c, 2, {1, 2}, {2, 2}, {2, 2});
+    row("10 word 0", ten, w, 0, {0, 0}, {0, 2}, {2, 2});
+    row("10 word at end", ten, w, 2, {0, 0}, {0, 2}, {2, 2});
+    row("10 line 1", ten, l, 1, {0, 0}, {0, 2}, {2, 2});
+    row("10 paragraph at end", ten, p, 2, {0, 0}, {0, 2}, {2, 2});
+    row("10 no boundary", ten, n, 0, {0, 0}, {0, 2}, {2, 2});
+
+    // г о д ␠ 😀(two code units) ␠ 年
+    const QString mixed = u"год 😀 年"_qs;
+    row("mixed char in a pair", mixed, c, 5, {3, 4}, {4, 6}, {6, 7});
+    row("mixed char before a pair", mixed, c, 6, {4, 6}, {6, 7}, {7, 8});
+    row("mixed word 2", mixed, w, 2, {0, 0}, {0, 4}, {4, 7});
+    row("mixed word on the blank", mixed, w, 3, {0, 0}, {0, 4}, {4, 7});
+    row("mixed word emoji", mixed, w, 5, {0, 4}, {4, 7}, {7, 8});
+    row("mixed word ideograph", mixed, w, 7, {4, 7}, {7, 8}, {8, 8});
+    row("mixed word at end", mixed, w, 8, {4, 7}, {7, 8}, {8, 8});
+    row("mixed sentence", mixed, s, 4, {0, 0}, {0, 8}, {8, 8});
+    row("mixed line at end", mixed, l, 8, {0, 0}, {0, 8}, {8, 8});
+
+    const QString blanks = u"  7 "_qs;
+    row("blanks before the word", blanks, w, 1, {0, 0}, {0, 2}, {2, 4});
+    row("blanks the word", blanks, w, 2, {0, 2}, {2, 4}, {4, 4});
+    row("blanks word at end", blanks, w, 4, {0, 2}, {2, 4}, {4, 4});
+    row("blanks char at end", blanks, c, 4, {3, 4}, {4, 4}, {4, 4});
+    row("blanks only", u"   "_qs, w, 1, {0, 0}, {0, 3}, {3, 3});
+
+    const QString sentences = u"Раз. Два? Три"_qs;
+    row("sentence first", sentences, s, 4, {0, 0}, {0, 5}, {5, 10});
+    row("sentence second", sentences, s, 5, {0, 5}, {5, 10}, {10, 13});
+    row("sentence at end", sentences, s, 13, {5, 10}, {10, 13}, {13, 13});
+    row("words with punctuation", sentences, w, 9, {0, 5}, {5, 10}, {10, 13});
+
+    row("combining mark", u"e\u0301x"_qs, c, 1, {0, 0}, {0, 2}, {2, 3});
+    row("skin tone", u"👍🏽 ok"_qs, c, 2, {0, 0}, {0, 4}, {4, 5});
+    row("comma between words", u"a,b"_qs, w, 1, {0, 0}, {0, 2}, {2, 3});
+
+    for (const int boundary : {c, w, s, l, p, n})
+        row(qPrintable(u"empty %1"_qs.arg(boundary)), QString(), boundary, 0, {0, 0}, {0, 0},
+            {0, 0});
+}
+
+void TestAccessibleText::units()
+{
+    QFETCH(QString, content);
+    QFETCH(int, boundary);
+    QFETCH(int, offset);
+    QFETCH(TTextSpan, before);
+    QFETCH(TTextSpan, at);
+    QFETCH(TTextSpan, after);
+
+    FEdit->setText(content);
+    const auto type = Boundary(boundary);
+    const struct
+    {
+        TTextSpan Want;
+        QString (QAccessibleTextInterface::*Ask)(int, Boundary, int *, int *) const;
+    } questions[] = {{before, &QAccessibleTextInterface::textBeforeOffset},
+                     {at, &QAccessibleTextInterface::textAtOffset},
+                     {after, &QAccessibleTextInterface::textAfterOffset}};
+    for (const auto &question : questions) {
+        int start = -3;
+        int end = -3;
+        const QString got = (text()->*question.Ask)(offset, type, &start, &end);
+        QCOMPARE((TTextSpan{start, end}), question.Want);
+        QCOMPARE(got, spanText(content, question.Want));
+    }
+}
+
+// For every text, kind and offset from 0 to the length: the unit at the offset
+// holds it, the units follow one another without gaps and cover the text, the
+// neighbours before and after touch the unit, no answer splits a surrogate pair.
+void TestAccessibleText::unitProperties()
+{
+    for (const QString &content : PropertyTexts) {
+        const int length = int(content.size());
+        for (const Boundary boundary : AllBoundaries) {
+            const auto ask = [&](int offset, TTextSide side) {
+                return TextUnit(content, offset, boundary, side);
+            };
+            const auto where = [&](int offset) {
+                return u"boundary %1 in %2 at %3"_qs.arg(int(boundary))
+                    .arg(content)
+                    .arg(offset)
+                    .toUtf8();
+            };
+            int covered = 0;
+            for (int offset = 0; offset <= length; ++offset) {
+                const TTextSpan at = ask(offset, TTextSide::At);
+                const TTextSpan before = ask(offset, TTextSide::Before);
+                const TTextSpan after = ask(offset, TTextSide::After);
+                QVERIFY2(at.Start <= offset && offset <= at.End, where(offset).constData());
+                if (offset < length)
+                    QVERIFY2(offset < at.End, where(offset).constData());
+                else if (boundary == QAccessible::CharBoundary || length == 0)
+                    QVERIFY2((at == TTextSpan{length, length}), where(offset).constData());
+                else
+                    QVERIFY2(at.Start < at.End && at.End == length, where(offset).constData());
+                if (boundary != QAccessible::CharBoundary &&
+                    boundary != QAccessible::WordBoundary &&
+                    boundary != QAccessible::SentenceBoundary)
+                    QVERIFY2((at == TTextSpan{0, length}), where(offset).constData());
+
+                const TTextSpan head = at.Start < at.End ? at : TTextSpan{length, length};
+                if (head.Start == 0)
+                    QVERIFY2((before == TTextSpan{0, 0}), where(offset).constData());
+                else
+                    QVERIFY2(before.Start < before.End && before.End == head.Start &&
+                                 ask(before.Start, TTextSide::At) == before,
+                             where(offset).constData());
+                if (at.End == length)
+                    QVERIFY2((after == TTextSpan{length, length}), where(offset).constData());
+                else
+                    QVERIFY2(after.Start == at.End && after.Start < after.End &&
+                                 ask(after.Start, TTextSide::At) == after,
+                             where(offset).constData());
+                for (const TTextSpan span : {at, before, after})
+                    QVERIFY2(!splitsPair(content, span.Start) && !splitsPair(content, span.End),
+                             where(offset).constData());
+
+                if (offset == covered && offset < length) {
+                    QVERIFY2(at.Start == covered, where(offset).constData());
+                    covered = at.End;
+                }
+            }
+            QVERIFY2(covered == length, where(covered).constData());
+        }
+    }
+}
+
+void TestAccessibleText::specialAndOutsideOffsets()
+{
+    FEdit->setText(u"год 😀 年"_qs);
+    FEdit->setCursorPosition(5);
+    int start = 0;
+    int end = 0;
+    for (const Boundary boundary : AllBoundaries) {
+        // -1 asks about the end of the text, -2 about the caret.
+        for (const auto &[special, meaning] : {std::pair{-1, 8}, std::pair{-2, 5}}) {
+            int wantStart = 0;
+            int wantEnd = 0;
+            const QString want = text()->textAtOffset(meaning, boundary, &wantStart, &wantEnd);
+            QCOMPARE(text()->textAtOffset(special, boundary, &start, &end), want);
+            QCOMPARE((TTextSpan{start, end}), (TTextSpan{wantStart, wantEnd}));
+            text()->textBeforeOffset(meaning, boundary, &wantStart, &wantEnd);
+            text()->textBeforeOffset(special, boundary, &start, &end);
+            QCOMPARE((TTextSpan{start, end}), (TTextSpan{wantStart, wantEnd}));
+        }
+        for (const int outside : {-3, -100, INT_MIN, 9, 100, INT_MAX}) {
+            QCOMPARE(text()->textAtOffset(outside, boundary, &start, &end), QString());
+            QCOMPARE((TTextSpan{start, end}), TTextSpan{});
+            QCOMPARE(text()->textBeforeOffset(outside, boundary, &start, &end), QString());
+            QCOMPARE((TTextSpan{start, end}), TTextSpan{});
+            QCOMPARE(text()->textAfterOffset(outside, boundary, &start, &end), QString());
+            QCOMPARE((TTextSpan{start, end}), TTextSpan{});
+        }
+    }
+}
+
+// A million characters: the answers near the ends and in the middle.
+void TestAccessibleText::longTexts()
+{
+    const int n = 1'000'000;
+    const QString words = u"1978 "_qs.repeated(n / 5);
+    const QString oneWord(n, u'7');
+    const QString blanks(n, u' ');
+    for (const int offset : {0, 1, 4, 5, n / 2 + 3, n - 1}) {
+        const int word = offset - offset % 5;
+        QCOMPARE(TextUnit(words, offset, QAccessible::WordBoundary, TTextSide::At),
+                 (TTextSpan{word, word + 5}));
+        QCOMPARE(TextUnit(oneWord, offset, QAccessible::WordBoundary, TTextSide::At),
+                 (TTextSpan{0, n}));
+        QCOMPARE(TextUnit(blanks, offset, QAccessible::WordBoundary, TTextSide::Before),
+                 (TTextSpan{0, 0}));
+        QCOMPARE(TextUnit(oneWord, offset, QAccessible::CharBoundary, TTextSide::After),
+                 (offset + 1 < n ? TTextSpan{offset + 1, offset + 2} : TTextSpan{n, n}));
+        QCOMPARE(TextUnit(words, offset, QAccessible::SentenceBoundary, TTextSide::At),
+                 (TTextSpan{0, n}));
+    }
+    QCOMPARE(TextUnit(words, n, QAccessible::WordBoundary, TTextSide::At), (TTextSpan{n - 5, n}));
+    QCOMPARE(TextUnit(blanks, n, QAccessible::WordBoundary, TTextSide::At), (TTextSpan{0, n}));
+
+    // And through the field, where the end of the text is asked for most.
+    FEdit->setText(words);
+    int start = 0;
+    int end = 0;
+    QCOMPARE(text()->textAtOffset(n, QAccessible::WordBoundary, &start, &end), u"1978 "_qs);
+    QCOMPARE((TTextSpan{start, end}), (TTextSpan{n - 5, n}));
+    QCOMPARE(text()->textBeforeOffset(-1, QAccessible::CharBoundary, &start, &end), u" "_qs);
+    QCOMPARE(text()->characterCount(), n);
+}
+
+void TestAccessibleText::attributeRunHoldsEveryOffset()
+{
+    for (const QString &content : {u"10"_qs, u"1978"_qs, u"abc"_qs, u"год 😀 年"_qs, QString()}) {
+        FEdit->setText(content);
+        const int length = int(content.size());
+        int start = -3;
+        int end = -3;
+        for (int offset = 0; offset <= length; ++offset) {
+            QCOMPARE(text()->attributes(offset, &start, &end), QString());
+            QCOMPARE((TTextSpan{start, end}), (TTextSpan{0, length}));
+        }
+        for (const int outside : {-1, length + 1, INT_MAX}) {
+            text()->attributes(outside, &start, &end);
+            QCOMPARE((TTextSpan{start, end}), TTextSpan{});
+        }
+    }
+}
+
+void TestAccessibleText::caretAndSelection()
+{
+    FEdit->setText(u"год 😀 年"_qs);
+    text()->setCursorPosition(3);
+    QCOMPARE(text()->cursorPosition(), 3);
+    QCOMPARE(FEdit->cursorPosition(), 3);
+    QCOMPARE(text()->selectionCount(), 0);
+
+    int start = 0;
+    int end = 0;
+    text()->setSelection(0, 1, 6);
+    QCOMPARE(FEdit->selectedText(), u"од 😀"_qs);
+    QCOMPARE(text()->selectionCount(), 1);
+    text()->selection(0, &start, &end);
+    QCOMPARE((TTextSpan{start, end}), (TTextSpan{1, 6}));
+    text()->selection(1, &start, &end);
+    QCOMPARE((TTextSpan{start, end}), (TTextSpan{0, 0}));
+    text()->setSelection(1, 0, 2); // a line edit has one selection only
+    QCOMPARE(FEdit->selectedText(), u"од 😀"_qs);
+
+    text()->removeSelection(0);
+    QCOMPARE(text()->selectionCount(), 0);
+    QVERIFY(!FEdit->hasSelectedText());
+    text()->addSelection(4, 8);
+    QCOMPARE(FEdit->selectedText(), u"😀 年"_qs);
+    // Selected backwards, the caret stays at the start.
+    text()->setSelection(0, 6, 1);
+    text()->selection(0, &start, &end);
+    QCOMPARE((TTextSpan{start, end}), (TTextSpan{1, 6}));
+    QCOMPARE(text()->cursorPosition(), 1);
+
+    FEdit->setText(u"1234567890"_qs.repeated(20));
+    text()->scrollToSubstring(150, 160);
+    QCOMPARE(FEdit->cursorPosition(), 150);
+    QCOMPARE(text()->text(148, 152), u"9012"_qs);
+    QCOMPARE(text()->text(5, 2), QString());
+}
+
+void TestAccessibleText::editing()
+{
+    FEdit->setText(u"10"_qs);
+    editable()->insertText(1, u"2"_qs);
+    QCOMPARE(FEdit->text(), u"120"_qs);
+    editable()->deleteText(0, 1);
+    QCOMPARE(FEdit->text(), u"20"_qs);
+    editable()->replaceText(0, 2, u"год 😀"_qs);
+    QCOMPARE(FEdit->text(), u"год 😀"_qs);
+    QCOMPARE(text()->characterCount(), 6);
+    // A screen reader's "set the text contents": everything replaced.
+    editable()->replaceText(0, text()->characterCount(), u"1978"_qs);
+    QCOMPARE(FEdit->text(), u"1978"_qs);
+    FAccessible->setText(QAccessible::Value, u"12"_qs);
+    QCOMPARE(FEdit->text(), u"12"_qs);
+    QCOMPARE(FAccessible->text(QAccessible::Value), u"12"_qs);
+    QCOMPARE(text()->text(0, text()->characterCount()), u"12"_qs);
+}
+
+// Each character's box: where the field draws it, as the field's own mapping
+// from points to offsets confirms, also when a long text is scrolled.
+void TestAccessibleText::characterBoxes()
+{
+    const QRect field(FEdit->mapToGlobal(QPoint(0, 0)), FEdit->size());
+    for (const auto &[content, caret] : {std::pair{u"10"_qs, 0}, std::pair{u"1978"_qs, 4},
+                                         std::pair{u"1234567890"_qs.repeated(10), 100},
+                                         std::pair{u"1234567890"_qs.repeated(10), 50}}) {
+        FEdit->setText(content);
+        FEdit->setCursorPosition(caret);
+        FEdit->repaint(); // the field scrolls its text when it paints
+        QList<int> visible;
+        QRect previous;
+        for (int offset = 0; offset < content.size(); ++offset) {
+            const QRect box = text()->characterRect(offset);
+            QVERIFY(box.isValid());
+            if (!previous.isNull())
+                QVERIFY(qAbs(box.left() - previous.right() - 1) <= 1);
+            previous = box;
+            if (!field.contains(box))
+                continue;
+            visible.append(offset);
+            const QPoint nearLeft(box.left() + 1, box.center().y());
+            QCOMPARE(text()->offsetAtPoint(nearLeft), offset);
+        }
+        // The field keeps the caret in view: a character beside it is shown whole.
+        QVERIFY2(visible.contains(caret - 1) || visible.contains(caret), qPrintable(content));
+    }
+    for (const int outside : {-1, 100, INT_MAX})
+        QVERIFY(text()->characterRect(outside).isNull());
+    // A character outside the Basic Multilingual Plane: one box for its pair.
+    FEdit->setText(u"😀1"_qs);
+    FEdit->repaint();
+    const QRect emoji = text()->characterRect(0);
+    QVERIFY(emoji.width() > 1);
+    QVERIFY(qAbs(text()->characterRect(2).left() - emoji.right() - 1) <= 1);
+}
+
+ZORVEL_GUI_TEST_MAIN(TestAccessibleText)
+#include "tst_accessibletext.moc"
