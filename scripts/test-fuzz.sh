@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 ./scripts/deps.sh build run fuzz
 
 seconds=${FUZZ_SECONDS:-10}
-targets=(fuzz_strtoint fuzz_run fuzz_catalogue)
+targets=(fuzz_strtoint fuzz_run fuzz_catalogue fuzz_textunit)
 
 build=$(cmake -DPRESET=fuzz -P scripts/preset-binary-dir.cmake)
 ./scripts/configure.sh fuzz >/dev/null

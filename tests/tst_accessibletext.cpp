@@ -32,6 +32,7 @@ const QStringList PropertyTexts = {
     u"שלום עולם"_qs,
     u"مرحبا بالعالم"_qs,
     u"สวัสดีครับ"_qs,
+    u"สวัสดี😀"_qs,
     u"年年年 年"_qs,
     u"a,b;c...d--e"_qs,
     u"\t\r\n\u2028x"_qs,
@@ -202,6 +203,8 @@ void TestAccessibleText::units_data()
     row("combining mark", u"e\u0301x"_qs, c, 1, {0, 0}, {0, 2}, {2, 3});
     row("skin tone", u"👍🏽 ok"_qs, c, 2, {0, 0}, {0, 4}, {4, 5});
     row("comma between words", u"a,b"_qs, w, 1, {0, 0}, {0, 2}, {2, 3});
+    // Qt's own boundaries fall inside the emoji's pair after Thai text.
+    row("Thai then emoji", u"สวัสดี😀"_qs, c, 7, {4, 6}, {6, 8}, {8, 8});
 
     for (const int boundary : {c, w, s, l, p, n})
         row(qPrintable(u"empty %1"_qs.arg(boundary)), QString(), boundary, 0, {0, 0}, {0, 0},

@@ -67,6 +67,10 @@ public:
 
     bool operator()(int position)
     {
+        // Qt's own boundaries can fall between the halves of a surrogate pair
+        // (seen after replacement characters); a character is never cut.
+        if (FText[position].isLowSurrogate() && FText[position - 1].isHighSurrogate())
+            return false;
         FFinder.setPosition(position);
         if (!FFinder.isAtBoundary())
             return false;
