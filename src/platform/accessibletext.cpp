@@ -5,11 +5,9 @@
 #include <QFontMetrics>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
-#include <QVariant>
 
 #include <algorithm>
 #include <climits>
-#include <cmath>
 #include <utility>
 
 namespace {
@@ -305,24 +303,18 @@ const QTextLayout &TEditAccessible::layout() const
     return *FLayout;
 }
 
+// The box a line edit of Qt's gives: the character's place in the laid-out
+// line, measured from the field's top-left corner and its top text margin.
+// Screen readers sort what they review into lines by these boxes; at the
+// field's top the value is read on the line of its label.
 QRect TEditAccessible::characterRect(int offset) const
 {
-    const QString content = edit()->text();
-    if (offset < 0 || offset >= content.size())
+    const QString ch = text(offset, offset + 1);
+    if (offset < 0 || ch.isEmpty())
         return {};
-    int end = offset + 1;
-    if (content[offset].isHighSurrogate() && end < content.size() && content[end].isLowSurrogate())
-        ++end;
-
-    // The field scrolls a long text; where the caret stands tells by how much.
-    const QTextLine line = layout().lineAt(0);
-    const QRect caret = edit()->inputMethodQuery(Qt::ImCursorRectangle).toRect();
-    const qreal shift = caret.center().x() - line.cursorToX(edit()->cursorPosition());
-    const qreal from = line.cursorToX(offset) + shift;
-    const qreal to = line.cursorToX(end) + shift;
-    const int left = int(std::lround(std::min(from, to)));
-    const int width = std::max(1, int(std::lround(std::abs(to - from))));
-    QRect box(left, caret.top(), width, QFontMetrics(edit()->font()).height());
+    const QFontMetrics metrics(edit()->font());
+    QRect box(int(layout().lineAt(0).cursorToX(offset)), edit()->textMargins().top(),
+              metrics.horizontalAdvance(ch), metrics.height());
     box.moveTo(edit()->mapToGlobal(box.topLeft()));
     return box;
 }

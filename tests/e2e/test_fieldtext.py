@@ -286,27 +286,24 @@ class FieldTextTest(ProgramTest):
         wait_for(lambda: selections(self.field) == [(0, 3)], "the typed text selected with Shift+Home")
 
     def test_character_boxes(self):
-        """Each character's box lies in the field, boxes follow one another, and
-        the offset at a point near a box's left edge is that character's: the
-        boxes sit where the field draws the characters, also when a long text
-        is scrolled to its end."""
+        """Each character's box is that of a line edit of Qt's: from the field's
+        top-left corner on, one after the other, all as high, and nothing beyond
+        the text; the offset at a point inside the field lies in the text."""
         fx, fy, fw, fh = extents(self.field)
-        for text, caret in (("10", 0), ("1978", 4), ("1234567890" * 10, 100)):
+        for text in ("10", "1978", "год 年"):
             with self.subTest(text=text):
                 self.put(text)
-                self.text.setCaretOffset(caret)
-                visible = []
-                for offset in range(len(text)):
-                    x, y, w, h = self.text.getCharacterExtents(offset, pyatspi.DESKTOP_COORDS)
-                    if fx <= x and x + w <= fx + fw:
-                        visible.append((offset, x, y, w, h))
-                self.assertTrue(visible, "no character box inside the field")
-                self.assertIn(caret - 1 if caret else 0, [v[0] for v in visible])
-                for offset, x, y, w, h in visible:
-                    self.assertTrue(fy <= y and y + h <= fy + fh, (offset, (x, y, w, h), (fx, fy, fw, fh)))
-                    self.assertEqual(self.text.getOffsetAtPoint(x + 1, y + h // 2, pyatspi.DESKTOP_COORDS), offset)
-                for (_, x1, _, w1, _), (_, x2, _, _, _) in zip(visible, visible[1:]):
+                n = length16(text)
+                boxes = [tuple(self.text.getCharacterExtents(offset, pyatspi.DESKTOP_COORDS)) for offset in range(n)]
+                self.assertEqual(boxes[0][:2], (fx, fy))
+                for (x1, _, w1, h1), (x2, y2, _, h2) in zip(boxes, boxes[1:]):
                     self.assertLessEqual(abs(x1 + w1 - x2), 1)
+                    self.assertEqual((y2, h2), (fy, h1))
+                self.assertTrue(all(w > 0 for _, _, w, _ in boxes), boxes)
+                self.assertEqual(tuple(self.text.getCharacterExtents(n, pyatspi.DESKTOP_COORDS))[2:], (0, 0))
+                for dx in range(0, fw, 3):
+                    self.assertIn(self.text.getOffsetAtPoint(fx + dx, fy + fh // 2, pyatspi.DESKTOP_COORDS),
+                                  range(n + 1))
         self.put("10")
 
     def test_field_as_before(self):

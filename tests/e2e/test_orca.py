@@ -15,8 +15,8 @@ from zorvel_e2e import (DAY_RANGE, WINDOW_TITLE, Zorvel, key, main, park_mouse, 
                         wait_for)
 from zorvel_orca import ScreenReader  # noqa: E402
 
-# TEMPORARY, until the fields' own text interface and the Ctrl+digit keys land
-# on main: what depends on them is expected to fail here meanwhile.
+# TEMPORARY, until the Ctrl+digit keys land on main: what depends on them is
+# expected to fail here meanwhile.
 awaiting_colleagues = unittest.expectedFailure
 
 WINDOW = WINDOW_TITLE + " frame."
@@ -87,7 +87,6 @@ class ScreenReaderTest(unittest.TestCase):
         self.assertNotIn("Введите дату рождения:", said)
         self.assertEqual(self.z.focused(), "edDay")
 
-    @awaiting_colleagues
     def test_field_values_are_spoken_whole(self):
         self.sr.wait_spoken([WINDOW, "День text.", "10 selected."], self.start_mark)
         self.sr.settle()
@@ -148,7 +147,6 @@ class ScreenReaderTest(unittest.TestCase):
         z.wait_focus("edDay")
         self.assertEqual(z.text("edDay"), "10")
 
-    @awaiting_colleagues
     def test_ctrl_left_and_right_in_a_field(self):
         z = self.z
         self.sr.wait_spoken([WINDOW, "День text."], self.start_mark)
