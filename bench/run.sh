@@ -24,6 +24,10 @@ echo "Message boxes with long texts..." >&2
 QT_LOGGING_RULES="*.warning=false" "$bin/bench_msgbox" --benchmark_repetitions=5 \
     --benchmark_report_aggregates_only=true --benchmark_format=csv >"$out/msgbox.csv" 2>/dev/null
 
+echo "A field's text questions..." >&2
+"$bin/bench_textunit" --benchmark_repetitions=9 --benchmark_report_aggregates_only=true \
+    --benchmark_format=csv >"$out/textunit.csv" 2>/dev/null
+
 echo "Start-up ($runs runs each, interleaved) and Run to repaint..." >&2
 # A desktop without a screen reader: Qt's accessibility bridge stays off, as it
 # does on most desktops.
@@ -42,6 +46,8 @@ run_ns=$(median_ns BM_Run)
 short_ns=$(median_ns BM_RunLongDay/100000)
 long_ns=$(median_ns BM_RunLongDay/1000000)
 box_ns=$(median_ns BM_LongMessageBox/1000000 msgbox)
+word_short=$(median_ns BM_WordAtEnd/100000 textunit)
+word_long=$(median_ns BM_WordAtEnd/1000000 textunit)
 read -r _ zms _ _ zkib _ _ zcpu < <(grep '^zorvel ' "$out/startup")
 read -r _ fms _ _ fkib _ _ fcpu < <(grep '^floor ' "$out/startup")
 read -r rmed rp90 _ _ <"$out/repaint"
@@ -70,6 +76,12 @@ row "Each char, 1e6- vs 1e5-char day" "$long_per ns/ch" "$short_per ns/ch" "$lin
     "<= 1.5 x (linear)" "$(met "$linear" 1.5)"
 row "Box with a 1e6-char text, up" "$(awk -v t="$box_ns" 'BEGIN { printf "%.1f ms", t / 1e6 }')" "-" "-" \
     "<= 500 ms" "$(met "$box_ns" 500e6)"
+word_ratio=$(awk -v l="$word_long" -v s="$word_short" 'BEGIN { printf "%.3f", (l / 1e6) / (s / 1e5) }')
+row "Word at the end, 1e6 chars" "$(awk -v t="$word_long" 'BEGIN { printf "%.2f ms", t / 1e6 }')" \
+    "-" "-" "-" "-"
+row "  each char, 1e6- vs 1e5-char text" "$(awk -v t="$word_long" 'BEGIN { printf "%.2f ns/ch", t / 1e6 }')" \
+    "$(awk -v t="$word_short" 'BEGIN { printf "%.2f ns/ch", t / 1e5 }')" "$word_ratio" \
+    "<= 1.5 x (linear)" "$(met "$word_ratio" 1.5)"
 row "Start-up to first frame" "$zms ms" "$fms ms" "$startup" "<= 1.05 x floor" "$(met "$startup" 1.05)"
 row "Peak memory (max RSS)" "$zkib KiB" "$fkib KiB" "$memory" "<= 1.05 x floor" "$(met "$memory" 1.05)"
 row "  start-up CPU time (all threads)" "$zcpu ms" "$fcpu ms" "$cpu" "-" "-"
