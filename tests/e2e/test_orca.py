@@ -15,10 +15,6 @@ from zorvel_e2e import (DAY_RANGE, WINDOW_TITLE, Zorvel, key, main, park_mouse, 
                         wait_for)
 from zorvel_orca import ScreenReader  # noqa: E402
 
-# TEMPORARY, until the Ctrl+digit keys land on main: what depends on them is
-# expected to fail here meanwhile.
-awaiting_colleagues = unittest.expectedFailure
-
 WINDOW = WINDOW_TITLE + " frame."
 ALERT = "alert Zorvel."
 OK = "OK push button."
@@ -135,7 +131,6 @@ class ScreenReaderTest(unittest.TestCase):
         self.assertNotIn(DAY_RANGE, said)
         z.wait_focus("edDay")
 
-    @awaiting_colleagues
     def test_ctrl_5_speaks_the_reading_of_cell_5(self):
         z = self.z
         self.sr.wait_spoken([WINDOW, "День text."], self.start_mark)
