@@ -434,6 +434,13 @@ void TestAccessibleText::editing()
     QCOMPARE(FEdit->text(), u"12"_qs);
     QCOMPARE(FAccessible->text(QAccessible::Value), u"12"_qs);
     QCOMPARE(text()->text(0, text()->characterCount()), u"12"_qs);
+
+    // Offsets from the ends of the int range: no overflow, nothing outside the text.
+    QCOMPARE(text()->text(INT_MIN, INT_MAX), u"12"_qs);
+    editable()->replaceText(INT_MIN, INT_MAX, u"x"_qs);
+    editable()->deleteText(INT_MIN, INT_MAX);
+    QCOMPARE(FEdit->text(), u"12"_qs);
+    QVERIFY(text()->characterRect(INT_MAX).isNull());
 }
 
 // Each character's box, as a line edit of Qt's gives it: one after the other

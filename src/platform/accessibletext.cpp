@@ -49,6 +49,12 @@ bool formsWords(char32_t c)
     }
 }
 
+// The length from start to end, for offsets from anywhere in the int range.
+int lengthBetween(int start, int end)
+{
+    return int(std::clamp<qint64>(qint64(end) - start, INT_MIN, INT_MAX));
+}
+
 // Tells where units of one kind start inside a text (never at 0 or the end:
 // those are asked about by nobody).
 class TUnitStarts
@@ -215,7 +221,7 @@ void TEditAccessible::removeSelection(int selectionIndex)
 void TEditAccessible::setSelection(int selectionIndex, int startOffset, int endOffset)
 {
     if (selectionIndex == 0)
-        edit()->setSelection(startOffset, endOffset - startOffset);
+        edit()->setSelection(startOffset, lengthBetween(startOffset, endOffset));
 }
 
 int TEditAccessible::cursorPosition() const
@@ -232,7 +238,7 @@ QString TEditAccessible::text(int startOffset, int endOffset) const
 {
     if (startOffset > endOffset)
         return {};
-    return edit()->text().mid(startOffset, endOffset - startOffset);
+    return edit()->text().mid(startOffset, qsizetype(endOffset) - startOffset);
 }
 
 QString TEditAccessible::unitText(int offset, QAccessible::TextBoundaryType boundaryType,
@@ -309,9 +315,9 @@ const QTextLayout &TEditAccessible::layout() const
 // field's top the value is read on the line of its label.
 QRect TEditAccessible::characterRect(int offset) const
 {
-    const QString ch = text(offset, offset + 1);
-    if (offset < 0 || ch.isEmpty())
+    if (offset < 0 || offset >= characterCount())
         return {};
+    const QString ch = text(offset, offset + 1);
     const QFontMetrics metrics(edit()->font());
     QRect box(int(layout().lineAt(0).cursorToX(offset)), edit()->textMargins().top(),
               metrics.horizontalAdvance(ch), metrics.height());
@@ -345,7 +351,7 @@ QString TEditAccessible::attributes(int offset, int *startOffset, int *endOffset
 
 void TEditAccessible::deleteText(int startOffset, int endOffset)
 {
-    edit()->setText(edit()->text().remove(startOffset, endOffset - startOffset));
+    edit()->setText(edit()->text().remove(startOffset, qsizetype(endOffset) - startOffset));
 }
 
 void TEditAccessible::insertText(int offset, const QString &text)
@@ -355,7 +361,7 @@ void TEditAccessible::insertText(int offset, const QString &text)
 
 void TEditAccessible::replaceText(int startOffset, int endOffset, const QString &text)
 {
-    edit()->setText(edit()->text().replace(startOffset, endOffset - startOffset, text));
+    edit()->setText(edit()->text().replace(startOffset, qsizetype(endOffset) - startOffset, text));
 }
 
 QAccessibleInterface *EditAccessibleFactory(const QString &className, QObject *object)
