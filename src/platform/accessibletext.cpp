@@ -72,7 +72,8 @@ public:
     bool operator()(int position)
     {
         // Qt's own boundaries can fall between the halves of a surrogate pair
-        // (seen after replacement characters); a character is never cut.
+        // (Qt 6.4, in a text with Thai letters before an emoji); a character
+        // is never cut.
         if (FText[position].isLowSurrogate() && FText[position - 1].isHighSurrogate())
             return false;
         FFinder.setPosition(position);
