@@ -40,7 +40,18 @@ TAB_ROUND = [
 # with Num Lock on; that is not part of the window.
 NUM_LOCK = "num lock on"
 # The lines from the day field's down, as flat review groups the controls.
-REVIEW_LINES = ["День: 10", "Пуск", "Месяц: 12", "Закрыть", "Год: 1978", "О программе"]
+# Flat review from the day field down: the fields and buttons, and beside them
+# the square's middle and bottom rows of cells, with their counts after a Run.
+REVIEW_LINES = ["День: 10", "Пуск",
+                "Квадрат 4 (здоровье) Квадрат 5 (интуиция) Квадрат 6 (заземлённость)",
+                "Месяц: 12", "Закрыть",
+                "Квадрат 7 (талант) Квадрат 8 (обязательность) Квадрат 9 (ум)",
+                "Год: 1978", "О программе"]
+REVIEW_LINES_AFTER_RUN = ["День: 10", "Пуск",
+                          "Квадрат 4 (здоровье): 0 Квадрат 5 (интуиция): 0 Квадрат 6 (заземлённость): 0",
+                          "Месяц: 12", "Закрыть",
+                          "Квадрат 7 (талант): 2 Квадрат 8 (обязательность): 1 Квадрат 9 (ум): 3",
+                          "Год: 1978", "О программе", "Ты пришёл на землю в 14-й раз"]
 
 
 class ScreenReaderTest(unittest.TestCase):
@@ -167,7 +178,7 @@ class ScreenReaderTest(unittest.TestCase):
         # announcement is no line of the window.
         self.press("Tab", expect=["Месяц text."])
         self.press("shift+Tab", expect=["День text."])
-        self.review_down(REVIEW_LINES + ["Ты пришёл на землю в 14-й раз"])
+        self.review_down(REVIEW_LINES_AFTER_RUN)
 
 if __name__ == "__main__":
     main()
