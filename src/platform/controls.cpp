@@ -6,6 +6,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QTimer>
 
 #include <climits>
 
@@ -61,15 +62,84 @@ bool SelectNext(QWidget *from, bool forward, QWidget *container)
     return false;
 }
 
-void CentreOnScreen(QWidget *window)
+namespace {
+
+// Where a window's frame stands in the middle of its screen.
+QPoint centredFramePosition(const QWidget *window)
 {
     const QScreen *screen = window->screen();
     if (!screen)
-        return;
+        return window->frameGeometry().topLeft();
     const QRect area = screen->geometry();
     const QSize outer = window->frameGeometry().size();
-    window->move(area.x() + std::max(0, (area.width() - outer.width()) / 2),
-                 area.y() + std::max(0, (area.height() - outer.height()) / 2));
+    return {area.x() + std::max(0, (area.width() - outer.width()) / 2),
+            area.y() + std::max(0, (area.height() - outer.height()) / 2)};
+}
+
+} // namespace
+
+void CentreOnScreen(QWidget *window)
+{
+    window->move(centredFramePosition(window));
+}
+
+namespace {
+
+// Centres its window once more, as soon as the window manager has framed and
+// placed it: at the first move or activation with the frame known. A window
+// can become active before Qt knows its frame, and no event follows when the
+// frame's size arrives; from then on it is looked for every few milliseconds.
+class TCentreWhenFramed : public QObject
+{
+public:
+    explicit TCentreWhenFramed(QWidget *window) : QObject(window), FWindow(window)
+    {
+        window->installEventFilter(this);
+        FPoll.setInterval(PollInterval);
+        connect(&FPoll, &QTimer::timeout, this, [this] {
+            if (++FPolls == PollRounds || !FWindow->isVisible())
+                deleteLater();
+            else
+                centreIfFramed();
+        });
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Move || event->type() == QEvent::WindowActivate) {
+            if (!centreIfFramed() && event->type() == QEvent::WindowActivate)
+                FPoll.start();
+        }
+        return false;
+    }
+
+private:
+    static constexpr int PollInterval = 20; // ms
+    static constexpr int PollRounds = 250;  // five seconds
+
+    bool centreIfFramed()
+    {
+        if (FWindow->frameGeometry() == FWindow->geometry())
+            return false;
+        CentreOnScreen(FWindow);
+        FWindow->removeEventFilter(this);
+        FPoll.stop();
+        deleteLater();
+        return true;
+    }
+
+    QWidget *FWindow;
+    QTimer FPoll;
+    int FPolls = 0;
+};
+
+} // namespace
+
+void CentreOnScreenWhenFramed(QWidget *window)
+{
+    CentreOnScreen(window);
+    new TCentreWhenFramed(window);
 }
 
 // TForm
@@ -121,12 +191,6 @@ bool TForm::event(QEvent *event)
     // the window's font at once spares every control a layout in the other one.
     if (event->type() == QEvent::FontChange && font().pointSizeF() > 0)
         useWindowFont();
-    // The window manager tells the frame's size only once the window is up.
-    const bool placed = event->type() == QEvent::Move || event->type() == QEvent::WindowActivate;
-    if (FCentreWhenFramed && placed && frameGeometry() != geometry()) {
-        FCentreWhenFramed = false;
-        CentreOnScreen(this);
-    }
     if (event->type() == QEvent::KeyPress && pressAccelerator(static_cast<QKeyEvent *>(event)))
         return true;
     return QWidget::event(event);
@@ -157,10 +221,8 @@ void TForm::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (!FShown) {
         FShown = true;
-        if (FPosition == poScreenCenter) {
-            CentreOnScreen(this);
-            FCentreWhenFramed = frameGeometry() == geometry();
-        }
+        if (FPosition == poScreenCenter)
+            CentreOnScreenWhenFramed(this);
         // The first tab stop takes the focus as if tabbed into, its text selected.
         if (!focusWidget())
             SelectNext(this, true);

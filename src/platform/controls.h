@@ -20,6 +20,10 @@ bool SelectNext(QWidget *from, bool forward, QWidget *container = nullptr);
 // Places a top-level window, frame included, in the middle of its screen.
 void CentreOnScreen(QWidget *window);
 
+// Centres a window that is being shown, and once more as soon as the window
+// manager has framed and placed it, when the frame's size is known.
+void CentreOnScreenWhenFramed(QWidget *window);
+
 // A top-level window built from a form description.
 class TForm : public QWidget
 {
@@ -67,7 +71,6 @@ private:
     TBorderIcons FBorderIcons = {biSystemMenu, biMinimize, biMaximize};
     TPosition FPosition = poDesigned;
     bool FShown = false;
-    bool FCentreWhenFramed = false;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(TForm::TBorderIcons)

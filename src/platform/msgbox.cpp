@@ -184,18 +184,6 @@ TMessageForm::TMessageForm(const QString &caption, const QString &text, Kind kin
         ok->installEventFilter(this);
 }
 
-bool TMessageForm::event(QEvent *event)
-{
-    // The window manager tells the frame's size only once the box is up; by the
-    // time the box is active it has placed it too.
-    if (FCentreWhenFramed && event->type() == QEvent::WindowActivate &&
-        frameGeometry() != geometry()) {
-        FCentreWhenFramed = false;
-        CentreOnScreen(this);
-    }
-    return QDialog::event(event);
-}
-
 bool TMessageForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == FOK && event->type() == QEvent::KeyPress &&
@@ -239,10 +227,7 @@ bool TMessageForm::scrollByKey(const QKeyEvent *key)
 void TMessageForm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    CentreOnScreen(this);
-    // Placed again once framed: what Qt knows of the frame before that may be
-    // another window's.
-    FCentreWhenFramed = true;
+    CentreOnScreenWhenFramed(this);
 
     QAccessibleEvent alert(this, QAccessible::Alert);
     QAccessible::updateAccessibility(&alert);

@@ -76,7 +76,6 @@ public:
     TMessageForm(const QString &caption, const QString &text, Kind kind, QWidget *parent = nullptr);
 
 protected:
-    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
@@ -85,5 +84,4 @@ private:
 
     QScrollArea *FScroll = nullptr;
     QPushButton *FOK = nullptr;
-    bool FCentreWhenFramed = false;
 };

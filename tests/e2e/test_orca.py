@@ -160,10 +160,16 @@ class ScreenReaderTest(unittest.TestCase):
         # From the end of "10", a word back and a word on; each is spoken, and
         # the program goes on answering.
         self.press("End", expect=[])
-        for keys in ("ctrl+Left", "ctrl+Right"):
+        # Orca speaks the word when its key listener has heard the key before
+        # the caret's event arrives, and the character at the caret otherwise
+        # ("1" at the start, "blank" at the end); on a busy machine either
+        # comes first. What must hold is that it speaks and the program answers.
+        for keys, spoken in (("ctrl+Left", {"10", "1"}), ("ctrl+Right", {"10", "blank"})):
             with self.subTest(keys=keys):
-                said = self.press(keys, expect=["10"])
-                self.assertTrue(said, "Orca said nothing at %s" % keys)
+                mark = self.sr.mark()
+                key(keys)
+                wait_for(lambda: spoken & set(self.sr.spoken(mark)), "Orca to speak at %s" % keys)
+                self.sr.settle(0.5)
                 self.assertStillAnswers()
         self.press("Tab", expect=["Месяц text."])
         z.wait_focus("edMonth")

@@ -333,9 +333,12 @@ class Zorvel:
                 x, y, _, _ = extents(c)
                 if (x - gx, y - gy) == PRIHOD_PLACE:
                     found["lbPrihod"] = c
-        missing = sorted((set(CONTROLS) | {"lbPrihod"}) - set(found))
-        if missing:
-            raise AssertionError("controls not found over AT-SPI: %s" % ", ".join(missing))
+        # Read again while anything is missing: lbPrihod is found by its place,
+        # and the window may move between two readings while it is centred
+        # once the window manager has framed it.
+        self.missing_controls = sorted((set(CONTROLS) | {"lbPrihod"}) - set(found))
+        if self.missing_controls:
+            return None
         return found
 
     def __getitem__(self, name):
