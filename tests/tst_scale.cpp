@@ -303,8 +303,9 @@ void TestScale::glyphsAndIcon_data()
 }
 
 // The Close glyph drawn for the scale stands in the button pixel for pixel,
-// not the small one enlarged (Qt draws the 2x copy reduced at 1.5); the icon
-// has its copies for dense screens.
+// not the small one enlarged; at a scale with no copy of its own (1.5) it is
+// the 1x glyph with its pixels repeated, never a copy reduced and blurred. The
+// icon has its copies for dense screens.
 void TestScale::glyphsAndIcon()
 {
     QFETCH(bool, enabled);
@@ -313,13 +314,20 @@ void TestScale::glyphsAndIcon()
     QCOMPARE(close->iconSize(), QSize(18, 18));
     const QSize copy(scale->GlyphSize, scale->GlyphSize);
     QVERIFY(close->icon().availableSizes(enabled ? QIcon::Normal : QIcon::Disabled).contains(copy));
+    close->setEnabled(enabled);
     if (scale->Glyph) {
         const QImage picture(glyph + QString::fromLatin1(scale->Glyph) + u".png"_qs);
         QCOMPARE(picture.size(), copy);
-        close->setEnabled(enabled);
         QVERIFY(containsImage(close->grab().toImage(), picture));
-        close->setEnabled(true);
+    } else {
+        // No copy drawn for this scale: the 1x glyph stands enlarged by
+        // repeated pixels, with no colour of its own blended in.
+        const QImage small(glyph + u".png"_qs);
+        const QSize device = small.size() * scale->Scale;
+        QVERIFY(containsImage(close->grab().toImage(),
+                              small.scaled(device, Qt::IgnoreAspectRatio, Qt::FastTransformation)));
     }
+    close->setEnabled(true);
 
     const QImage icon(u":/res/zorvel@2x.png"_qs);
     QCOMPARE(icon.size(), QSize(32, 32));

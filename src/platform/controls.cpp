@@ -4,10 +4,13 @@
 #include "guard.h"
 
 #include <QFocusEvent>
+#include <QIconEngine>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <climits>
 
 namespace {
@@ -342,7 +345,75 @@ void TButton::keyPressEvent(QKeyEvent *event)
 
 // TBitBtn
 
+namespace {
+
+// A glyph is pixel art: at any scale it is drawn from the largest of its
+// copies that is no larger than the size wanted (or the smallest), enlarged
+// by repeating pixels, never by blending them. Qt would shrink the 2x copy
+// smoothly at 1.5 and blur it.
+class TGlyphEngine : public QIconEngine
+{
+public:
+    explicit TGlyphEngine(QIcon glyph) : FGlyph(std::move(glyph)) {}
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return scaledPixmap(size, mode, state, 1);
+    }
+
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal) override
+    {
+        QList<QSize> copies = FGlyph.availableSizes(mode, state);
+        if (copies.isEmpty())
+            copies = FGlyph.availableSizes(QIcon::Normal, state);
+        if (copies.isEmpty())
+            return FGlyph.pixmap(size, 1, mode, state);
+        std::ranges::sort(copies, {}, &QSize::width);
+        QSize from = copies.front();
+        for (const QSize &copy : std::as_const(copies))
+            if (copy.width() <= size.width() && copy.height() <= size.height())
+                from = copy;
+        const QPixmap copy = FGlyph.pixmap(from, 1, mode, state);
+        if (copy.size() == size)
+            return copy;
+        return copy.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal scale = painter->device()->devicePixelRatioF();
+        QPixmap shown = scaledPixmap(rect.size() * scale, mode, state, scale);
+        shown.setDevicePixelRatio(scale);
+        painter->drawPixmap(rect.topLeft(), shown);
+    }
+
+    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return FGlyph.actualSize(size, mode, state);
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return FGlyph.availableSizes(mode, state);
+    }
+
+    QIconEngine *clone() const override { return new TGlyphEngine(FGlyph); }
+
+private:
+    QIcon FGlyph;
+};
+
+} // namespace
+
 TBitBtn::TBitBtn(QWidget *parent) : TButton(parent) {}
+
+bool TBitBtn::event(QEvent *event)
+{
+    // The form description has given the glyph by now.
+    if (event->type() == QEvent::Polish && !icon().isNull())
+        setIcon(QIcon(new TGlyphEngine(icon())));
+    return TButton::event(event);
+}
 
 void TBitBtn::setKind(TBitBtnKind kind)
 {

@@ -139,6 +139,9 @@ public:
     // Of the Close kind the button closes its window; its glyph is its icon.
     void setKind(TBitBtnKind kind);
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
     TBitBtnKind FKind = bkCustom;
 };
