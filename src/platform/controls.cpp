@@ -88,10 +88,13 @@ void CentreOnScreen(QWidget *window)
 
 namespace {
 
-// Centres its window once more, as soon as the window manager has framed and
-// placed it: at the first move or activation with the frame known. A window
-// can become active before Qt knows its frame, and no event follows when the
-// frame's size arrives; from then on it is looked for every few milliseconds.
+// Keeps its window centred while the window manager frames and places it:
+// at every move with the frame known, until the window becomes active. A move
+// asked for while the window manager is still taking the window on can be
+// undone by its own placement; by the time it makes the window active it is
+// done, so the place is checked once more then. A window can become active
+// before Qt knows its frame, and no event follows when the frame's size
+// arrives; from then on it is looked for every few milliseconds.
 class TCentreWhenFramed : public QObject
 {
 public:
@@ -100,18 +103,22 @@ public:
         window->installEventFilter(this);
         FPoll.setInterval(PollInterval);
         connect(&FPoll, &QTimer::timeout, this, [this] {
-            if (++FPolls == PollRounds || !FWindow->isVisible())
-                deleteLater();
-            else
-                centreIfFramed();
+            if (centreIfFramed() || ++FPolls == PollRounds || !FWindow->isVisible())
+                finish();
         });
     }
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::Move || event->type() == QEvent::WindowActivate) {
-            if (!centreIfFramed() && event->type() == QEvent::WindowActivate)
+        if (FFinished)
+            return false;
+        if (event->type() == QEvent::Move) {
+            centreIfFramed();
+        } else if (event->type() == QEvent::WindowActivate) {
+            if (centreIfFramed())
+                finish();
+            else
                 FPoll.start();
         }
         return false;
@@ -121,20 +128,29 @@ private:
     static constexpr int PollInterval = 20; // ms
     static constexpr int PollRounds = 250;  // five seconds
 
+    // True once the frame is known and the window stands, or was asked to
+    // stand, in the middle.
     bool centreIfFramed()
     {
         if (FWindow->frameGeometry() == FWindow->geometry())
             return false;
-        CentreOnScreen(FWindow);
-        FWindow->removeEventFilter(this);
-        FPoll.stop();
-        deleteLater();
+        if (FWindow->frameGeometry().topLeft() != centredFramePosition(FWindow))
+            CentreOnScreen(FWindow);
         return true;
+    }
+
+    void finish()
+    {
+        FFinished = true;
+        FPoll.stop();
+        FWindow->removeEventFilter(this);
+        deleteLater();
     }
 
     QWidget *FWindow;
     QTimer FPoll;
     int FPolls = 0;
+    bool FFinished = false;
 };
 
 } // namespace
