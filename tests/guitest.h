@@ -6,9 +6,11 @@
 #include "platform/msgbox.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 
@@ -20,6 +22,47 @@ inline void FailOnConnectionWarnings()
 {
     QTest::failOnWarning(QRegularExpression(
         u"^(QObject::(dis)?connect|QMetaObject::connectSlotsByName|QMetaObject::invokeMethod)"_qs));
+}
+
+// A control of a form by its object name; the test stops where there is none.
+template <class T>
+T *FindControl(const QWidget *form, const char *name)
+{
+    T *found = form->findChild<T *>(QString::fromLatin1(name));
+    if (!found)
+        qFatal("no control %s", name);
+    return found;
+}
+
+// The colours of the pixels inside area (the whole image by default), opaque.
+inline QSet<QRgb> coloursIn(const QImage &image, const QRect &area = {})
+{
+    const QRect within = area.isNull() ? image.rect() : area;
+    QSet<QRgb> colours;
+    for (int y = within.top(); y <= within.bottom(); ++y)
+        for (int x = within.left(); x <= within.right(); ++x)
+            colours.insert(image.pixel(x, y) | 0xFF000000u);
+    return colours;
+}
+
+// Whether needle appears somewhere in haystack, pixel for pixel; the needle's
+// transparent pixels match anything.
+inline bool containsImage(const QImage &haystack, const QImage &needle)
+{
+    const QImage h = haystack.convertToFormat(QImage::Format_ARGB32);
+    const QImage n = needle.convertToFormat(QImage::Format_ARGB32);
+    for (int top = 0; top + n.height() <= h.height(); ++top)
+        for (int left = 0; left + n.width() <= h.width(); ++left) {
+            bool same = true;
+            for (int y = 0; same && y < n.height(); ++y)
+                for (int x = 0; same && x < n.width(); ++x) {
+                    const QRgb want = n.pixel(x, y);
+                    same = qAlpha(want) == 0 || (h.pixel(left + x, top + y) | 0xFF000000u) == want;
+                }
+            if (same)
+                return true;
+        }
+    return false;
 }
 
 // A message box as the user saw it.

@@ -43,10 +43,7 @@ private:
     template <class T>
     T *control(const char *name) const
     {
-        T *found = form->findChild<T *>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("no control %s", name);
-        return found;
+        return FindControl<T>(form, name);
     }
     QList<SeenBox> run()
     {

@@ -47,35 +47,6 @@ QRgb at(const QImage &image, int x, int y)
     return image.pixel(x, y) | 0xFF000000u;
 }
 
-QSet<QRgb> coloursIn(const QImage &image)
-{
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            colours.insert(at(image, x, y));
-    return colours;
-}
-
-// Whether needle appears somewhere in haystack, pixel for pixel; the needle's
-// transparent pixels match anything.
-bool containsImage(const QImage &haystack, const QImage &needle)
-{
-    const QImage h = haystack.convertToFormat(QImage::Format_ARGB32);
-    const QImage n = needle.convertToFormat(QImage::Format_ARGB32);
-    for (int top = 0; top + n.height() <= h.height(); ++top)
-        for (int left = 0; left + n.width() <= h.width(); ++left) {
-            bool same = true;
-            for (int y = 0; same && y < n.height(); ++y)
-                for (int x = 0; same && x < n.width(); ++x) {
-                    const QRgb want = n.pixel(x, y);
-                    same = qAlpha(want) == 0 || (h.pixel(left + x, top + y) | 0xFF000000u) == want;
-                }
-            if (same)
-                return true;
-        }
-    return false;
-}
-
 // The rows that hold pixels of the colour inside area: their count.
 int heightOf(const QImage &image, const QRect &area, QRgb colour)
 {
@@ -113,10 +84,7 @@ private:
     template <class T>
     T *control(const char *name) const
     {
-        T *found = form->findChild<T *>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("no control %s", name);
-        return found;
+        return FindControl<T>(form, name);
     }
     // The image as painted, in device pixels.
     QImage shown() const

@@ -42,35 +42,6 @@ const QString InitialReadings[9] = {
     u"Квадрат 9 (ум).\r\n3 - Человек умный от природы, всё ему даётся."_qs,
 };
 
-QSet<QRgb> coloursIn(const QImage &image, const QRect &area)
-{
-    QSet<QRgb> colours;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            colours.insert(image.pixel(x, y) | 0xFF000000u);
-    return colours;
-}
-
-// Whether needle appears somewhere in haystack, pixel for pixel; the needle's
-// transparent pixels match anything.
-bool containsImage(const QImage &haystack, const QImage &needle)
-{
-    const QImage h = haystack.convertToFormat(QImage::Format_ARGB32);
-    const QImage n = needle.convertToFormat(QImage::Format_ARGB32);
-    for (int top = 0; top + n.height() <= h.height(); ++top)
-        for (int left = 0; left + n.width() <= h.width(); ++left) {
-            bool same = true;
-            for (int y = 0; same && y < n.height(); ++y)
-                for (int x = 0; same && x < n.width(); ++x) {
-                    const QRgb want = n.pixel(x, y);
-                    same = qAlpha(want) == 0 || (h.pixel(left + x, top + y) | 0xFF000000u) == want;
-                }
-            if (same)
-                return true;
-        }
-    return false;
-}
-
 // The area of cell k's count, clear of grid lines and of the cell number.
 QRect countArea(int cell)
 {
@@ -130,10 +101,7 @@ private:
     template <class T>
     T *control(const char *name) const
     {
-        T *found = form->findChild<T *>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("no control %s", name);
-        return found;
+        return FindControl<T>(form, name);
     }
     QWidget *widget(const QString &name) const
     {
