@@ -1,5 +1,7 @@
 #include "accessibility.h"
 
+#include "accessibleimage.h"
+#include "accessibletext.h"
 #include "controls.h"
 #include "msgbox.h"
 
@@ -111,8 +113,9 @@ QAccessibleInterface *platformFactory(const QString &className, QObject *object)
 
 void InstallAccessibility()
 {
-    static const bool installed = (QAccessible::installFactory(platformFactory), true);
-    Q_UNUSED(installed);
+    QAccessible::installFactory(platformFactory);
+    QAccessible::installFactory(ImageAccessibleFactory);
+    QAccessible::installFactory(EditAccessibleFactory);
 }
 
 TAnnouncement::TAnnouncement(QWidget *window) : QObject(window)

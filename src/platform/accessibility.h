@@ -7,7 +7,8 @@ class QWidget;
 
 // What the platform tells screen readers about its windows and controls: the
 // form is a frame, a message box an alert whose text is heard once, a label
-// is named by its own text alone. Installed once, by the application.
+// is named by its own text alone, the date fields answer every text question,
+// and a picture shows its named regions. Installed once, by the application.
 void InstallAccessibility();
 
 // Has a screen reader speak text now, wherever the focus is, as a notification

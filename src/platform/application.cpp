@@ -1,15 +1,12 @@
 #include "application.h"
 
 #include "accessibility.h"
-#include "accessibleimage.h"
-#include "accessibletext.h"
 #include "controls.h"
 #include "guard.h"
 #include "msgbox.h"
 #include "startup.h"
 #include "sysutils.h"
 
-#include <QAccessible>
 #include <QApplication>
 #include <QFileInfo>
 #include <QPointer>
@@ -142,8 +139,6 @@ TApplication::TApplication(int &argc, char **argv)
     FQtApp = std::make_unique<TQtApplication>(FQtArgc, FQtArgv);
     start.Connected();
 
-    QAccessible::installFactory(ImageAccessibleFactory);
-    QAccessible::installFactory(EditAccessibleFactory);
     QApplication::setStyle(new TStyle);
     FTitle = TitleFromFileName(QCoreApplication::applicationFilePath());
     InstallAccessibility();
