@@ -4,9 +4,9 @@
 set -euo pipefail
 
 declare -A GROUP
-GROUP[build]="cmake g++ make ninja-build pkg-config qt6-base-dev libgl-dev"
+GROUP[build]="cmake g++ make ninja-build pkg-config qt6-base-dev libgl-dev libxcb1-dev"
 GROUP[run]="qt6-qpa-plugins fonts-liberation2 fonts-dejavu-core"
-GROUP[test]="qt6-wayland xvfb xauth x11-xserver-utils x11-utils openbox xdotool imagemagick dbus-x11 at-spi2-core python3-pyatspi python3-pil desktop-file-utils appstream orca speech-dispatcher procps libglib2.0-bin"
+GROUP[test]="qt6-wayland xvfb xauth x11-xserver-utils x11-utils openbox mutter kwin-x11 kwin-style-breeze xfwm4 metacity icewm fluxbox xdotool imagemagick dbus-x11 at-spi2-core python3-pyatspi python3-pil desktop-file-utils appstream orca speech-dispatcher procps libglib2.0-bin"
 GROUP[fuzz]="clang libclang-rt-14-dev llvm-14"
 GROUP[bench]="libbenchmark-dev time"
 GROUP[package]="dpkg-dev strace lintian man-db"
@@ -32,7 +32,7 @@ export DEBIAN_FRONTEND=noninteractive
 # Another apt may hold the locks, as unattended upgrades often do on a fresh
 # machine: wait for it, up to ZORVEL_APT_LOCK_WAIT seconds (default 10 minutes).
 lock_wait=${ZORVEL_APT_LOCK_WAIT:-600}
-apt_get=(apt-get -o "DPkg::Lock::Timeout=$lock_wait")
+apt_get=("$(cd "$(dirname "$0")" && pwd)/apt-get.sh")
 
 # apt-get waits for the dpkg lock itself, but takes the package lists' lock
 # without waiting; update is tried again while that lock is what stops it.

@@ -20,6 +20,8 @@
 #     leave none of its files behind. ZORVEL_TEST_SYSTEM_INSTALL=0 skips this.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# apt-get that waits for dpkg's lock while another apt holds it.
+apt_get=$PWD/scripts/apt-get.sh
 repo=$(pwd -P)
 
 if [[ ${1:-} != --on-desktop ]]; then
@@ -54,7 +56,7 @@ cleanup() {
     # strace would leave the program running when it alone is ended.
     [[ -n $prog_pid ]] && pkill -TERM -P "$prog_pid" 2>/dev/null
     [[ -n $prog_pid ]] && kill "$prog_pid" 2>/dev/null
-    [[ -n $system_installed ]] && apt-get purge -y -qq zorvel >/dev/null 2>&1
+    [[ -n $system_installed ]] && "$apt_get" purge -y -qq zorvel >/dev/null 2>&1
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -325,7 +327,7 @@ elif [[ $status == *installed* ]]; then
     echo "    skipped: zorvel is already installed here ($status); it is left alone"
 else
     system_installed=1
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$deb" >/dev/null ||
+    DEBIAN_FRONTEND=noninteractive "$apt_get" install -y -qq --no-install-recommends "$deb" >/dev/null ||
         fail "apt-get install $deb"
     [[ $(dpkg-query -W -f='${Status}' zorvel) == "install ok installed" ]] || fail "zorvel is not installed"
     dpkg-query -L zorvel >"$work/owned"
@@ -334,7 +336,7 @@ else
     done
     run_from_entry /usr/bin "$work/system-run" "/usr/share/applications/$app_id.desktop"
     check_run "$work/system-run"
-    DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq zorvel >/dev/null || fail "apt-get purge zorvel"
+    DEBIAN_FRONTEND=noninteractive "$apt_get" purge -y -qq zorvel >/dev/null || fail "apt-get purge zorvel"
     system_installed=
     status=$(dpkg-query -W -f='${Status}' zorvel 2>/dev/null || true)
     [[ $status != *installed* || $status == *not-installed* ]] || fail "zorvel still installed: $status"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a command on a private virtual desktop: Xvfb, a session bus with the
-# accessibility bus, and the openbox window manager.
-#   scripts/with-desktop.sh COMMAND [ARGS...]
+# accessibility bus, and a window manager (openbox, or ZORVEL_WM: mutter,
+# kwin_x11, xfwm4, metacity, icewm or fluxbox).
+#   [ZORVEL_WM=NAME] scripts/with-desktop.sh COMMAND [ARGS...]
 # Every run gets a display, buses and configuration of its own, so several runs
 # can go on side by side. Exits with the command's status, or with 77 after one
 # line on stderr when a tool that the desktop needs is not installed.
@@ -12,7 +13,17 @@ need() { command -v "$1" >/dev/null 2>&1 || missing+=("$1 (package $2)"); }
 need Xvfb xvfb
 need dbus-launch dbus-x11
 need dbus-send dbus-bin
-need openbox openbox
+wm=${ZORVEL_WM:-openbox}
+case $wm in
+mutter) wm_command=(mutter --x11 --replace) wm_package=mutter ;;
+kwin_x11) wm_command=(kwin_x11 --replace) wm_package=kwin-x11 ;;
+xfwm4 | metacity | icewm | fluxbox | openbox) wm_command=("$wm") wm_package=$wm ;;
+*)
+    echo "with-desktop.sh: unknown window manager '$wm'" >&2
+    exit 2
+    ;;
+esac
+need "${wm_command[0]}" "$wm_package"
 need xprop x11-utils
 atspi_launcher=/usr/libexec/at-spi-bus-launcher
 [[ -x $atspi_launcher ]] || missing+=("$atspi_launcher (package at-spi2-core)")
@@ -25,9 +36,18 @@ workdir=$(mktemp -d "${TMPDIR:-/tmp}/zorvel-desktop.XXXXXX")
 pids=()
 session_bus_pid=
 cleanup() {
-    local pid
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    local pid i
+    # The last started first: the window manager before its X server. One
+    # that does not end on SIGTERM within a second (xfwm4 at times) is killed.
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
     [[ -n "$session_bus_pid" ]] && kill "$session_bus_pid" 2>/dev/null || true
+    for pid in "${pids[@]}"; do
+        for _ in $(seq 40); do
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.025
+        done
+        kill -KILL "$pid" 2>/dev/null || true
+    done
     wait 2>/dev/null || true
     rm -rf "$workdir"
 }
@@ -74,7 +94,7 @@ export DBUS_SESSION_BUS_ADDRESS
 
 "$atspi_launcher" --launch-immediately >"$workdir/atspi.log" 2>&1 &
 pids+=($!)
-openbox >"$workdir/openbox.log" 2>&1 &
+"${wm_command[@]}" >"$workdir/wm.log" 2>&1 &
 pids+=($!)
 
 # Wait until the accessibility bus is announced and the window manager owns the screen.
@@ -96,7 +116,7 @@ for _ in $(seq 800); do
     fi
     sleep 0.025
 done
-$wm_up || fail "openbox did not start" "$workdir/openbox.log"
+$wm_up || fail "$wm did not start" "$workdir/wm.log"
 
 export QT_QPA_PLATFORM=xcb
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1

@@ -2,13 +2,12 @@
 
 #include "graphics.h"
 #include "guard.h"
+#include "placement.h"
 
 #include <QFocusEvent>
 #include <QIconEngine>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QScreen>
-#include <QTimer>
 
 #include <algorithm>
 #include <climits>
@@ -63,102 +62,6 @@ bool SelectNext(QWidget *from, bool forward, QWidget *container)
         }
     } while (i != start);
     return false;
-}
-
-namespace {
-
-// Where a window's frame stands in the middle of its screen.
-QPoint centredFramePosition(const QWidget *window)
-{
-    const QScreen *screen = window->screen();
-    if (!screen)
-        return window->frameGeometry().topLeft();
-    const QRect area = screen->geometry();
-    const QSize outer = window->frameGeometry().size();
-    return {area.x() + std::max(0, (area.width() - outer.width()) / 2),
-            area.y() + std::max(0, (area.height() - outer.height()) / 2)};
-}
-
-} // namespace
-
-void CentreOnScreen(QWidget *window)
-{
-    window->move(centredFramePosition(window));
-}
-
-namespace {
-
-// Keeps its window centred while the window manager frames and places it:
-// at every move with the frame known, until the window becomes active. A move
-// asked for while the window manager is still taking the window on can be
-// undone by its own placement; by the time it makes the window active it is
-// done, so the place is checked once more then. A window can become active
-// before Qt knows its frame, and no event follows when the frame's size
-// arrives; from then on it is looked for every few milliseconds.
-class TCentreWhenFramed : public QObject
-{
-public:
-    explicit TCentreWhenFramed(QWidget *window) : QObject(window), FWindow(window)
-    {
-        window->installEventFilter(this);
-        FPoll.setInterval(PollInterval);
-        connect(&FPoll, &QTimer::timeout, this, [this] {
-            if (centreIfFramed() || ++FPolls == PollRounds || !FWindow->isVisible())
-                finish();
-        });
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (FFinished)
-            return false;
-        if (event->type() == QEvent::Move) {
-            centreIfFramed();
-        } else if (event->type() == QEvent::WindowActivate) {
-            if (centreIfFramed())
-                finish();
-            else
-                FPoll.start();
-        }
-        return false;
-    }
-
-private:
-    static constexpr int PollInterval = 20; // ms
-    static constexpr int PollRounds = 250;  // five seconds
-
-    // True once the frame is known and the window stands, or was asked to
-    // stand, in the middle.
-    bool centreIfFramed()
-    {
-        if (FWindow->frameGeometry() == FWindow->geometry())
-            return false;
-        if (FWindow->frameGeometry().topLeft() != centredFramePosition(FWindow))
-            CentreOnScreen(FWindow);
-        return true;
-    }
-
-    void finish()
-    {
-        FFinished = true;
-        FPoll.stop();
-        FWindow->removeEventFilter(this);
-        deleteLater();
-    }
-
-    QWidget *FWindow;
-    QTimer FPoll;
-    int FPolls = 0;
-    bool FFinished = false;
-};
-
-} // namespace
-
-void CentreOnScreenWhenFramed(QWidget *window)
-{
-    CentreOnScreen(window);
-    new TCentreWhenFramed(window);
 }
 
 // TForm
@@ -241,7 +144,7 @@ void TForm::showEvent(QShowEvent *event)
     if (!FShown) {
         FShown = true;
         if (FPosition == poScreenCenter)
-            CentreOnScreenWhenFramed(this);
+            CentreOnScreen(this);
         // The first tab stop takes the focus as if tabbed into, its text selected.
         if (!focusWidget())
             SelectNext(this, true);

@@ -17,13 +17,6 @@ using TKeyPressEvent = std::function<void(QObject *Sender, QChar &Key)>;
 // stops inside it take part. Returns false when no control can take the focus.
 bool SelectNext(QWidget *from, bool forward, QWidget *container = nullptr);
 
-// Places a top-level window, frame included, in the middle of its screen.
-void CentreOnScreen(QWidget *window);
-
-// Centres a window that is being shown, and once more as soon as the window
-// manager has framed and placed it, when the frame's size is known.
-void CentreOnScreenWhenFramed(QWidget *window);
-
 // A top-level window built from a form description.
 class TForm : public QWidget
 {

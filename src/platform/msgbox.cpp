@@ -1,6 +1,7 @@
 #include "msgbox.h"
 
 #include "controls.h"
+#include "placement.h"
 
 #include <QAccessible>
 #include <QBoxLayout>
@@ -227,7 +228,7 @@ bool TMessageForm::scrollByKey(const QKeyEvent *key)
 void TMessageForm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    CentreOnScreenWhenFramed(this);
+    CentreOnScreen(this);
 
     QAccessibleEvent alert(this, QAccessible::Alert);
     QAccessible::updateAccessibility(&alert);

@@ -11,26 +11,12 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import pyatspi  # noqa: E402
 
-from zorvel_e2e import (TRY_AGAIN, ProgramTest, Timeout, active_window, centre, descendants, extents,  # noqa: E402
-                        frame_extents, has_state, key, main, move_mouse, not_an_integer, park_mouse, screenshot,
-                        wait_for, xdotool)
+from zorvel_e2e import (SCREEN_SIZE, TRY_AGAIN, ProgramTest, centre, descendants, extents, has_state,  # noqa: E402
+                        key, main, move_mouse, not_an_integer, outer_rect, park_mouse, screenshot, wait_for, xdotool)
 
-SCREEN = (1280, 1024)
 LONG_DAY = "7" * 200_000
 LONG_TEXT = not_an_integer(LONG_DAY) + TRY_AGAIN
 INK = 128  # a pixel darker than this in every channel is text
-
-
-def outer_rect(alert_acc):
-    """The box with the window manager's frame, on the screen."""
-    x, y, w, h = extents(alert_acc)
-    left, right, top, bottom = wait_for(lambda: frame_extents(active_window()), "the frame of the box")
-    return (x - left, y - top, w + left + right, h + top + bottom)
-
-
-def off_centre(rect):
-    x, y, w, h = rect
-    return (abs(2 * x + w - SCREEN[0]) / 2, abs(2 * y + h - SCREEN[1]) / 2)
 
 
 class LongTextTest(ProgramTest):
@@ -81,7 +67,7 @@ class LongTextTest(ProgramTest):
 
         # The box, its frame and its OK button are on the screen; OK has the focus.
         bx, by, bw, bh = outer_rect(alert.acc)
-        self.assertTrue(bx >= 0 and by >= 0 and bx + bw <= SCREEN[0] and by + bh <= SCREEN[1],
+        self.assertTrue(bx >= 0 and by >= 0 and bx + bw <= SCREEN_SIZE[0] and by + bh <= SCREEN_SIZE[1],
                         "the box %r runs off the screen" % ((bx, by, bw, bh),))
         ok = alert.buttons[0]
         ox, oy, ow, oh = extents(ok)
@@ -128,13 +114,6 @@ class LongTextTest(ProgramTest):
 
 
 class CentredTest(ProgramTest):
-    def assertCentred(self, acc, what):
-        try:
-            wait_for(lambda: max(off_centre(outer_rect(acc))) <= 1, "%s centred" % what)
-        except Timeout:
-            raise AssertionError("%s stands %r off the centre: %r"
-                                 % (what, off_centre(outer_rect(acc)), outer_rect(acc))) from None
-
     def test_boxes_centred_with_their_frames(self):
         z = self.z
         self.assertCentred(z.window, "the main window")

@@ -236,6 +236,23 @@ def frame_extents(wid):
     return tuple(int(v) for v in out.split("=")[1].split(","))
 
 
+SCREEN_SIZE = (1280, 1024)  # the virtual desktop's, from scripts/with-desktop.sh
+
+
+def outer_rect(acc):
+    """A top-level window with the window manager's frame, on the screen; acc is
+    the active window."""
+    x, y, w, h = extents(acc)
+    left, right, top, bottom = wait_for(lambda: frame_extents(active_window()), "the frame of the window")
+    return (x - left, y - top, w + left + right, h + top + bottom)
+
+
+def off_centre(rect):
+    """How far a rectangle's centre stands from the screen's, across and down."""
+    x, y, w, h = rect
+    return (abs(2 * x + w - SCREEN_SIZE[0]) / 2, abs(2 * y + h - SCREEN_SIZE[1]) / 2)
+
+
 def close_box(acc):
     """Where the close box of the active window's title bar is: at the right end
     of the title bar, half a title bar's height in from the frame's corner."""
@@ -568,6 +585,15 @@ class ProgramTest(unittest.TestCase):
 
     def assertBoxes(self, texts, how="enter"):
         self.z.expect_boxes(texts, how)
+
+    def assertCentred(self, acc, what):
+        """The active window acc stands, with its frame, within a pixel of the
+        screen's centre."""
+        try:
+            wait_for(lambda: max(off_centre(outer_rect(acc))) <= 1, "%s centred" % what)
+        except Timeout:
+            raise AssertionError("%s stands %r off the centre: %r"
+                                 % (what, off_centre(outer_rect(acc)), outer_rect(acc))) from None
 
 
 def main():

@@ -1,0 +1,316 @@
+#include "placement.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QHash>
+#include <QPointer>
+#include <QScreen>
+#include <QWidget>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+namespace {
+
+// The frame's width on each side of the client area, in device pixels.
+struct TFrameExtents
+{
+    int Left = 0;
+    int Right = 0;
+    int Top = 0;
+    int Bottom = 0;
+};
+
+// Where the client area of a window of the given size, in logical pixels,
+// stands when its frame is in the middle of the screen.
+QPoint centredClientPosition(const QWidget *window, const TFrameExtents &frame)
+{
+    const QScreen *screen = window->screen();
+    if (!screen)
+        return window->pos();
+    // The screen's top-left corner is the same point in logical and device pixels.
+    const qreal ratio = window->devicePixelRatio();
+    const QRect area = screen->geometry();
+    const auto device = [ratio](int logical) { return int(std::lround(logical * ratio)); };
+    const int outerWidth = device(window->width()) + frame.Left + frame.Right;
+    const int outerHeight = device(window->height()) + frame.Top + frame.Bottom;
+    const int x = std::max(0, (device(area.width()) - outerWidth) / 2) + frame.Left;
+    const int y = std::max(0, (device(area.height()) - outerHeight) / 2) + frame.Top;
+    return area.topLeft() + QPoint(int(std::lround(x / ratio)), int(std::lround(y / ratio)));
+}
+
+template <typename T>
+using TXcbReply = std::unique_ptr<T, decltype(&std::free)>;
+
+template <typename T>
+TXcbReply<T> reply(T *p)
+{
+    return TXcbReply<T>(p, &std::free);
+}
+
+// The window manager's frames, asked for and watched on a connection of our
+// own to the X server: Qt reads its own connection's events on a thread of its
+// own, so a wait for one particular event can only be done on another. Each
+// connection chooses its own events on a window, so Qt's are left alone.
+class TX11Frames : public QAbstractNativeEventFilter
+{
+public:
+    static TX11Frames *instance()
+    {
+        static std::unique_ptr<TX11Frames> frames = [] {
+            std::unique_ptr<TX11Frames> made;
+            if (QGuiApplication::platformName() == u"xcb") {
+                made.reset(new TX11Frames);
+                if (!made->FConnection)
+                    made.reset();
+            }
+            return made;
+        }();
+        return frames.get();
+    }
+
+    ~TX11Frames() override
+    {
+        if (QCoreApplication *app = QCoreApplication::instance())
+            app->removeNativeEventFilter(this);
+        if (FConnection)
+            xcb_disconnect(FConnection);
+    }
+
+    // The frame that the window manager will give the unmapped window, as it
+    // estimates it, or the one last seen when it gives no estimate.
+    TFrameExtents frameFor(xcb_window_t window)
+    {
+        if (std::optional<TFrameExtents> asked = askFrame(window))
+            FLastSeen = *asked;
+        return FLastSeen;
+    }
+
+    // Centres the window once more as soon as the window manager has framed
+    // it, should its frame differ from the estimate.
+    void watch(xcb_window_t window, QWidget *widget) { FWatched.insert(window, widget); }
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
+    {
+        if (eventType != "xcb_generic_event_t" || FWatched.isEmpty())
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        xcb_window_t window = XCB_NONE;
+        switch (event->response_type & 0x7f) {
+        case XCB_PROPERTY_NOTIFY: {
+            const auto *notify = reinterpret_cast<const xcb_property_notify_event_t *>(event);
+            if (notify->atom == FFrameExtents)
+                window = notify->window;
+            break;
+        }
+        case XCB_MAP_NOTIFY:
+            window = reinterpret_cast<const xcb_map_notify_event_t *>(event)->window;
+            break;
+        case XCB_REPARENT_NOTIFY:
+            window = reinterpret_cast<const xcb_reparent_notify_event_t *>(event)->window;
+            break;
+        default:
+            break;
+        }
+        if (window != XCB_NONE && FWatched.contains(window))
+            framed(window);
+        return false;
+    }
+
+private:
+    TX11Frames()
+    {
+        int screenNumber = 0;
+        xcb_connection_t *connection = xcb_connect(nullptr, &screenNumber);
+        if (xcb_connection_has_error(connection)) {
+            xcb_disconnect(connection);
+            return;
+        }
+        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+        for (int i = 0; i < screenNumber && screens.rem; ++i)
+            xcb_screen_next(&screens);
+        if (!screens.rem) {
+            xcb_disconnect(connection);
+            return;
+        }
+        FConnection = connection;
+        FRoot = screens.data->root;
+
+        const char *names[] = {"_NET_SUPPORTED", "_NET_REQUEST_FRAME_EXTENTS",
+                               "_NET_FRAME_EXTENTS"};
+        xcb_intern_atom_cookie_t cookies[3];
+        for (int i = 0; i < 3; ++i)
+            cookies[i] = xcb_intern_atom(FConnection, 0, uint16_t(std::strlen(names[i])), names[i]);
+        xcb_atom_t *atoms[] = {&FSupported, &FRequestFrameExtents, &FFrameExtents};
+        for (int i = 0; i < 3; ++i) {
+            auto answer = reply(xcb_intern_atom_reply(FConnection, cookies[i], nullptr));
+            *atoms[i] = answer ? answer->atom : xcb_atom_t(XCB_ATOM_NONE);
+        }
+
+        // A window that is never mapped; moving it is how we learn that the
+        // window manager has handled everything we sent before the move.
+        FMarker = xcb_generate_id(FConnection);
+        const uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_create_window(FConnection, XCB_COPY_FROM_PARENT, FMarker, FRoot, MarkerX, MarkerX, 1, 1,
+                          0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
+                          &events);
+        xcb_flush(FConnection);
+
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+
+    bool windowManagerEstimates()
+    {
+        auto supported = reply(xcb_get_property_reply(
+            FConnection,
+            xcb_get_property(FConnection, 0, FRoot, FSupported, XCB_ATOM_ATOM, 0, 1024), nullptr));
+        if (!supported || supported->format != 32)
+            return false;
+        const auto *atoms =
+            static_cast<const xcb_atom_t *>(xcb_get_property_value(supported.get()));
+        const int count = xcb_get_property_value_length(supported.get()) / 4;
+        return std::find(atoms, atoms + count, FRequestFrameExtents) != atoms + count;
+    }
+
+    std::optional<TFrameExtents> readFrame(xcb_window_t window)
+    {
+        auto property = reply(xcb_get_property_reply(
+            FConnection,
+            xcb_get_property(FConnection, 0, window, FFrameExtents, XCB_ATOM_CARDINAL, 0, 4),
+            nullptr));
+        if (!property || property->format != 32 ||
+            xcb_get_property_value_length(property.get()) != 16)
+            return std::nullopt;
+        const auto *sides = static_cast<const uint32_t *>(xcb_get_property_value(property.get()));
+        // Left, right, top, bottom; a frame wider than the screen is no frame.
+        for (int i = 0; i < 4; ++i) {
+            if (sides[i] > 0x7fff)
+                return std::nullopt;
+        }
+        return TFrameExtents{int(sides[0]), int(sides[1]), int(sides[2]), int(sides[3])};
+    }
+
+    // Asks the window manager for its estimate and waits for the answer. The
+    // window manager handles its events in order, so once it has passed on a
+    // move of the marker sent after the question, an answer would have come:
+    // a window manager that names the request as supported but ignores it
+    // (fluxbox) holds nothing up, and the wait needs no deadline.
+    std::optional<TFrameExtents> askFrame(xcb_window_t window)
+    {
+        if (FRequestFrameExtents == XCB_ATOM_NONE || !windowManagerEstimates())
+            return std::nullopt;
+
+        uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(FConnection, window, XCB_CW_EVENT_MASK, &mask);
+
+        xcb_client_message_event_t request = {};
+        request.response_type = XCB_CLIENT_MESSAGE;
+        request.format = 32;
+        request.window = window;
+        request.type = FRequestFrameExtents;
+        xcb_send_event(FConnection, 0, FRoot,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char *>(&request));
+        FMarkerMoved = !FMarkerMoved;
+        const int16_t markerX = FMarkerMoved ? MarkerX + 1 : MarkerX;
+        const uint32_t position = uint32_t(int32_t(markerX));
+        xcb_configure_window(FConnection, FMarker, XCB_CONFIG_WINDOW_X, &position);
+        xcb_flush(FConnection);
+
+        bool answered = false;
+        while (auto event = reply(xcb_wait_for_event(FConnection))) {
+            const uint8_t type = event->response_type & 0x7f;
+            if (type == XCB_PROPERTY_NOTIFY) {
+                const auto *notify =
+                    reinterpret_cast<const xcb_property_notify_event_t *>(event.get());
+                if (notify->window == window && notify->atom == FFrameExtents) {
+                    answered = true;
+                    break;
+                }
+            } else if (type == XCB_CONFIGURE_NOTIFY) {
+                const auto *notify =
+                    reinterpret_cast<const xcb_configure_notify_event_t *>(event.get());
+                if (notify->window == FMarker && notify->x == markerX)
+                    break;
+            }
+        }
+
+        mask = XCB_EVENT_MASK_NO_EVENT;
+        xcb_change_window_attributes(FConnection, window, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(FConnection);
+        return answered ? readFrame(window) : std::nullopt;
+    }
+
+    // The window manager has framed, reparented or mapped a watched window:
+    // once it has done all of that, the window is centred with its real frame.
+    void framed(xcb_window_t window)
+    {
+        const QPointer<QWidget> widget = FWatched.value(window);
+        if (!widget) {
+            FWatched.remove(window);
+            return;
+        }
+        auto tree =
+            reply(xcb_query_tree_reply(FConnection, xcb_query_tree(FConnection, window), nullptr));
+        auto attributes = reply(xcb_get_window_attributes_reply(
+            FConnection, xcb_get_window_attributes(FConnection, window), nullptr));
+        if (!tree || !attributes) {
+            FWatched.remove(window);
+            return;
+        }
+        const bool managed =
+            tree->parent != FRoot || attributes->map_state != XCB_MAP_STATE_UNMAPPED;
+        const std::optional<TFrameExtents> frame = readFrame(window);
+        if (!managed || !frame)
+            return;
+        FWatched.remove(window);
+        FLastSeen = *frame;
+        // Not from inside Qt's event delivery: once it has handled this event.
+        QMetaObject::invokeMethod(
+            widget,
+            [widget, frame = *frame] {
+                const QPoint place = centredClientPosition(widget, frame);
+                if (widget->pos() != place)
+                    widget->setGeometry(QRect(place, widget->size()));
+            },
+            Qt::QueuedConnection);
+    }
+
+    static constexpr int16_t MarkerX = -100;
+
+    xcb_connection_t *FConnection = nullptr;
+    xcb_window_t FRoot = XCB_NONE;
+    xcb_window_t FMarker = XCB_NONE;
+    bool FMarkerMoved = false;
+    xcb_atom_t FSupported = XCB_ATOM_NONE;
+    xcb_atom_t FRequestFrameExtents = XCB_ATOM_NONE;
+    xcb_atom_t FFrameExtents = XCB_ATOM_NONE;
+    TFrameExtents FLastSeen;
+    QHash<xcb_window_t, QPointer<QWidget>> FWatched;
+};
+
+} // namespace
+
+void CentreOnScreen(QWidget *window)
+{
+    TX11Frames *frames = TX11Frames::instance();
+    if (!frames) {
+        // Elsewhere the window has no frame (offscreen), or the compositor
+        // places windows itself and ignores a position (Wayland).
+        window->move(centredClientPosition(window, {}));
+        return;
+    }
+    const auto id = xcb_window_t(window->winId());
+    const QPoint place = centredClientPosition(window, frames->frameFor(id));
+    // A client position: Qt gives it to the window manager with static
+    // gravity, so the client area stands exactly there.
+    window->setGeometry(QRect(place, window->size()));
+    frames->watch(id, window);
+}
