@@ -29,8 +29,10 @@ class WindowManagerTest(ProgramTest):
     def wait_main_window_back(self):
         """After a box has closed: the window manager has made the main window
         active and given it the keyboard, and Qt knows it."""
-        wait_for(lambda: active_window() == self.main_window
-                 and run("xdotool", "getwindowfocus").stdout.strip() == self.main_window,
+        def window_of(command):  # None while the window manager names none
+            return run("xdotool", command, check=False).stdout.strip()
+
+        wait_for(lambda: window_of("getactivewindow") == window_of("getwindowfocus") == self.main_window,
                  "the main window active and with the keyboard again")
         wait_for(lambda: has_state(self.z.window, pyatspi.STATE_ACTIVE), "the main window active again")
 
