@@ -1,5 +1,6 @@
 #include "accessibility.h"
 
+#include "accessiblebus.h"
 #include "accessibleimage.h"
 #include "accessibletext.h"
 #include "controls.h"
@@ -116,6 +117,7 @@ void InstallAccessibility()
     QAccessible::installFactory(platformFactory);
     QAccessible::installFactory(ImageAccessibleFactory);
     QAccessible::installFactory(EditAccessibleFactory);
+    WatchAccessibilityBus();
 }
 
 TAnnouncement::TAnnouncement(QWidget *window) : QObject(window)

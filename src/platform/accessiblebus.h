@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+
+class QAccessibleInterface;
+class QWindow;
+
+// What screen readers reach of the program over the AT-SPI accessibility bus,
+// beside Qt's own bridge:
+// - places and sizes in the screen's device pixels, and points asked about in
+//   them, for every object (Qt's bridge gives and takes the window's logical
+//   pixels, half of the truth on a desktop at 200 %);
+// - the program with its whole tree on the bus again after the bus has
+//   restarted (its launcher or daemon ended and started anew), with the
+//   events a screen reader follows the focus and the texts by.
+// Started once, by the application, once Qt's application object exists.
+void WatchAccessibilityBus();
+
+// Device pixels of the screen for a rectangle in the logical pixels of the
+// screen that window is on, and back for a point. Edges fall where Qt draws
+// them: a window's client area where its window system placed it, a control's
+// edges on the first device pixel of the logical pixel they begin at.
+QRect ToDevicePixels(const QRect &logical, QWindow *window);
+QPoint FromDevicePixels(const QPoint &device, QWindow *window);
