@@ -127,19 +127,24 @@ QPoint nativeOrigin(QWindow *window)
     return screen + scaled.toPoint();
 }
 
-// The device pixel where the logical pixel at offset begins, from a window's
-// corner; the window's far edges where its client area ends.
-int deviceOffset(int offset, int size, qreal ratio)
+// The device pixels a logical pixel's edge falls on, from a window's corner:
+// a control covers every device pixel it reaches into, as Qt paints it (at
+// 1.5 a control from 5 to 8 covers the device pixels from 7 up to 12).
+int beginOnDevice(int offset, qreal ratio)
 {
-    if (offset == size)
-        return int(std::lround(size * ratio));
     return int(std::floor(offset * ratio + 1e-9));
 }
 
-// The logical pixel a device pixel lies in, from a window's corner.
+int endOnDevice(int offset, qreal ratio)
+{
+    return int(std::ceil(offset * ratio - 1e-9));
+}
+
+// The logical pixel a device pixel belongs to, from a window's corner: the one
+// its middle lies in, as for a click.
 int logicalOffset(int device, qreal ratio)
 {
-    return int(std::ceil((device + 1) / ratio - 1e-9)) - 1;
+    return int(std::floor((device + 0.5) / ratio));
 }
 
 } // namespace
@@ -152,10 +157,10 @@ QRect ToDevicePixels(const QRect &logical, QWindow *window)
     const QPoint corner = window->position();
     const QPoint origin = nativeOrigin(window);
     const QRect local = logical.translated(-corner);
-    const int left = deviceOffset(local.left(), window->width(), ratio);
-    const int top = deviceOffset(local.top(), window->height(), ratio);
-    const int right = deviceOffset(local.left() + local.width(), window->width(), ratio);
-    const int bottom = deviceOffset(local.top() + local.height(), window->height(), ratio);
+    const int left = beginOnDevice(local.left(), ratio);
+    const int top = beginOnDevice(local.top(), ratio);
+    const int right = endOnDevice(local.left() + local.width(), ratio);
+    const int bottom = endOnDevice(local.top() + local.height(), ratio);
     return {origin.x() + left, origin.y() + top, right - left, bottom - top};
 }
 

@@ -18,8 +18,8 @@ class QWindow;
 void WatchAccessibilityBus();
 
 // Device pixels of the screen for a rectangle in the logical pixels of the
-// screen that window is on, and back for a point. Edges fall where Qt draws
-// them: a window's client area where its window system placed it, a control's
-// edges on the first device pixel of the logical pixel they begin at.
+// screen that window is on, and back for a point. A rectangle covers every
+// device pixel Qt paints of it, from where the window system placed the
+// window's client area; a point belongs to the logical pixel its middle lies in.
 QRect ToDevicePixels(const QRect &logical, QWindow *window);
 QPoint FromDevicePixels(const QPoint &device, QWindow *window);
