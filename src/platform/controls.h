@@ -96,8 +96,12 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void selectWhole();
+
     // Still the window's focus while another window is active.
     bool FFocusWhileAway = false;
+    // The text is being selected because the field takes the focus.
+    bool FSelectingOnFocus = false;
 };
 
 // A push button: a click, Space, or Enter while focused presses it; so do its
