@@ -399,6 +399,7 @@ public:
         qDBusRegisterMetaType<TSpiRect>();
         qDBusRegisterMetaType<TSpiReference>();
         QAccessible::installActivationObserver(this);
+        QAccessible::installUpdateHandler(&TBusKeeper::notify);
         if (QAccessible::isActive())
             findBridgeSoon();
 
@@ -417,10 +418,9 @@ public:
     ~TBusKeeper() override
     {
         QAccessible::removeActivationObserver(this);
-        if (Keeper == this) {
-            QAccessible::installUpdateHandler(nullptr);
+        QAccessible::installUpdateHandler(nullptr);
+        if (Keeper == this)
             Keeper = nullptr;
-        }
     }
 
     void accessibilityActiveChanged(bool active) override
@@ -430,6 +430,7 @@ public:
     }
 
     static inline TBusKeeper *Keeper = nullptr;
+    static inline bool (*Heard)(QAccessibleEvent *) = nullptr;
 
 private:
     // Qt's bridge registers itself on the bus right after it turns accessibility
@@ -511,7 +512,6 @@ private:
         // they go out here.
         if (!Keeper) {
             Keeper = this;
-            QAccessible::installUpdateHandler(&TBusKeeper::notify);
             connect(qGuiApp, &QGuiApplication::focusWindowChanged, this,
                     &TBusKeeper::focusWindowChanged);
             FActiveWindow = qGuiApp->focusWindow();
@@ -548,10 +548,21 @@ private:
         FActiveWindow = window;
     }
 
+    // Every accessibility event of the program comes here first: those that
+    // are to be heard go to Qt's bridge, or out here once the program has
+    // joined a bus of its own.
     static void notify(QAccessibleEvent *event)
     {
-        if (Keeper)
+        if (Heard && !Heard(event))
+            return;
+        if (Keeper) {
             Keeper->forward(event);
+            return;
+        }
+        // Qt hands an event to its bridge while no handler is installed.
+        QAccessible::installUpdateHandler(nullptr);
+        QAccessible::updateAccessibility(event);
+        QAccessible::installUpdateHandler(&TBusKeeper::notify);
     }
 
     // The events screen readers follow the program by, as Qt's bridge sends them.
@@ -636,9 +647,10 @@ private:
 
 } // namespace
 
-void WatchAccessibilityBus()
+void WatchAccessibilityBus(bool (*heard)(QAccessibleEvent *event))
 {
     static QPointer<TBusKeeper> keeper;
+    TBusKeeper::Heard = heard;
     if (!keeper && qApp)
         keeper = new TBusKeeper;
 }

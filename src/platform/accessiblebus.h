@@ -3,6 +3,7 @@
 #include <QPoint>
 #include <QRect>
 
+class QAccessibleEvent;
 class QAccessibleInterface;
 class QWindow;
 
@@ -14,8 +15,10 @@ class QWindow;
 // - the program with its whole tree on the bus again after the bus has
 //   restarted (its launcher or daemon ended and started anew), with the
 //   events a screen reader follows the focus and the texts by.
-// Started once, by the application, once Qt's application object exists.
-void WatchAccessibilityBus();
+// Started once, by the application, once Qt's application object exists;
+// heard tells which accessibility events screen readers are to hear (an event
+// it refuses is not sent).
+void WatchAccessibilityBus(bool (*heard)(QAccessibleEvent *event));
 
 // Device pixels of the screen for a rectangle in the logical pixels of the
 // screen that window is on, and back for a point. A rectangle covers every

@@ -301,7 +301,9 @@ void TEdit::focusOutEvent(QFocusEvent *event)
 {
     FFocusWhileAway =
         event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason;
+    FSelectingOnFocus = true;
     QLineEdit::focusOutEvent(event);
+    FSelectingOnFocus = false;
 }
 
 void TEdit::keyPressEvent(QKeyEvent *event)

@@ -86,6 +86,10 @@ public:
 
     void SetFocus();
 
+    // The text is being selected or deselected because the field takes or
+    // leaves the focus.
+    bool SelectingForFocus() const { return FSelectingOnFocus; }
+
     // Each typed character (Enter as carriage return, code 13) before the field
     // sees it; a handler that sets Key to 0 swallows it.
     TKeyPressEvent OnKeyPress;
@@ -100,7 +104,6 @@ private:
 
     // Still the window's focus while another window is active.
     bool FFocusWhileAway = false;
-    // The text is being selected because the field takes the focus.
     bool FSelectingOnFocus = false;
 };
 
