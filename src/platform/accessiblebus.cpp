@@ -26,11 +26,12 @@
 namespace {
 
 // Qt's AT-SPI bridge hands screen readers QAccessibleInterface::rect() and
-// takes their points as they are, in logical pixels: so in qtbase's
-// src/gui/accessible/linux/atspiadaptor.cpp (AtSpiAdaptor::getExtents,
-// translateToScreenCoordinates, getCharacterExtents) from Qt 6.4 through the
-// newest revision of its history read (after 6.9), and so measured with 6.4.2
-// and 6.8.2. No Qt 6 converts; a Qt whose bridge does is left alone here.
+// takes their points as they are, in logical pixels (AtSpiAdaptor::getExtents,
+// translateToScreenCoordinates and getCharacterExtents in qtbase's
+// src/gui/accessible/linux/atspiadaptor.cpp): so in the Qt 6.6 revision and in
+// the newest revision of its history read, which already has 6.9's accessible
+// ids, and so measured with Qt 6.4.2 and 6.8.2. No Qt 6 bridge converts; a
+// Qt whose bridge does is to be named here and left alone.
 constexpr bool BridgeSpeaksLogicalPixels = QT_VERSION < QT_VERSION_CHECK(7, 0, 0);
 
 // The object paths of AT-SPI, under which Qt's bridge answers for every
@@ -104,27 +105,33 @@ Q_DECLARE_METATYPE(TSpiReference)
 
 namespace {
 
-// Where a top-level window's client area begins in device pixels. On X11 the
-// X server knows; Qt's own place of the window is rounded to logical pixels.
-QPoint nativeOrigin(QWindow *window)
+// Where a top-level window's client area lies in device pixels. On X11 the X
+// server knows; Qt's own place and size of the window are rounded to logical
+// pixels (a box 134 device pixels high at 1.5 is 90 of them, not 89.33).
+QRect nativeGeometry(QWindow *window)
 {
     const qreal ratio = window->devicePixelRatio();
     if (auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
         x11 && window->isVisible()) {
         xcb_connection_t *connection = x11->connection();
+        const auto id = xcb_window_t(window->winId());
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-        const auto cookie =
-            xcb_translate_coordinates(connection, xcb_window_t(window->winId()), root, 0, 0);
-        if (auto *reply = xcb_translate_coordinates_reply(connection, cookie, nullptr)) {
-            const QPoint origin(reply->dst_x, reply->dst_y);
-            std::free(reply);
-            return origin;
-        }
+        const auto placeCookie = xcb_translate_coordinates(connection, id, root, 0, 0);
+        const auto sizeCookie = xcb_get_geometry(connection, id);
+        auto *place = xcb_translate_coordinates_reply(connection, placeCookie, nullptr);
+        auto *size = xcb_get_geometry_reply(connection, sizeCookie, nullptr);
+        QRect geometry;
+        if (place && size)
+            geometry = QRect(place->dst_x, place->dst_y, size->width, size->height);
+        std::free(place);
+        std::free(size);
+        if (!geometry.isNull())
+            return geometry;
     }
     // Elsewhere as Qt maps: a screen's corner is the same in both units.
     const QPoint screen = window->screen() ? window->screen()->geometry().topLeft() : QPoint();
     const QPointF scaled = QPointF(window->position() - screen) * ratio;
-    return screen + scaled.toPoint();
+    return {screen + scaled.toPoint(), window->size() * ratio};
 }
 
 // The device pixels a logical pixel's edge falls on, from a window's corner:
@@ -154,14 +161,18 @@ QRect ToDevicePixels(const QRect &logical, QWindow *window)
     if (!window || logical.isEmpty())
         return logical;
     const qreal ratio = window->devicePixelRatio();
-    const QPoint corner = window->position();
-    const QPoint origin = nativeOrigin(window);
-    const QRect local = logical.translated(-corner);
+    const QRect native = nativeGeometry(window);
+    const QRect local = logical.translated(-window->position());
+    // What reaches the window's far edge ends where its client area ends (Qt
+    // may hold a widget a logical pixel larger than its window).
+    const auto end = [ratio](int offset, int size, int nativeSize) {
+        return offset >= size ? nativeSize : endOnDevice(offset, ratio);
+    };
     const int left = beginOnDevice(local.left(), ratio);
     const int top = beginOnDevice(local.top(), ratio);
-    const int right = endOnDevice(local.left() + local.width(), ratio);
-    const int bottom = endOnDevice(local.top() + local.height(), ratio);
-    return {origin.x() + left, origin.y() + top, right - left, bottom - top};
+    const int right = end(local.left() + local.width(), window->width(), native.width());
+    const int bottom = end(local.top() + local.height(), window->height(), native.height());
+    return {native.x() + left, native.y() + top, right - left, bottom - top};
 }
 
 QPoint FromDevicePixels(const QPoint &device, QWindow *window)
@@ -169,7 +180,7 @@ QPoint FromDevicePixels(const QPoint &device, QWindow *window)
     if (!window)
         return device;
     const qreal ratio = window->devicePixelRatio();
-    const QPoint local = device - nativeOrigin(window);
+    const QPoint local = device - nativeGeometry(window).topLeft();
     return window->position() +
            QPoint(logicalOffset(local.x(), ratio), logicalOffset(local.y(), ratio));
 }
@@ -551,6 +562,13 @@ private:
     // Every accessibility event of the program comes here first: those that
     // are to be heard go to Qt's bridge, or out here once the program has
     // joined a bus of its own.
+    void textChanged(const QString &path, bool inserted, int position, const QString &text) const
+    {
+        send(path, ObjectEvents, QStringLiteral("TextChanged"),
+             inserted ? QStringLiteral("insert") : QStringLiteral("delete"), position,
+             int(text.size()), text);
+    }
+
     static void notify(QAccessibleEvent *event)
     {
         if (Heard && !Heard(event))
@@ -593,26 +611,18 @@ private:
             break;
         case QAccessible::TextInserted: {
             auto *inserted = static_cast<QAccessibleTextInsertEvent *>(event);
-            send(path, ObjectEvents, QStringLiteral("TextChanged"), QStringLiteral("insert"),
-                 inserted->changePosition(), int(inserted->textInserted().size()),
-                 inserted->textInserted());
+            textChanged(path, true, inserted->changePosition(), inserted->textInserted());
             break;
         }
         case QAccessible::TextRemoved: {
             auto *removed = static_cast<QAccessibleTextRemoveEvent *>(event);
-            send(path, ObjectEvents, QStringLiteral("TextChanged"), QStringLiteral("delete"),
-                 removed->changePosition(), int(removed->textRemoved().size()),
-                 removed->textRemoved());
+            textChanged(path, false, removed->changePosition(), removed->textRemoved());
             break;
         }
         case QAccessible::TextUpdated: {
             auto *updated = static_cast<QAccessibleTextUpdateEvent *>(event);
-            send(path, ObjectEvents, QStringLiteral("TextChanged"), QStringLiteral("delete"),
-                 updated->changePosition(), int(updated->textRemoved().size()),
-                 updated->textRemoved());
-            send(path, ObjectEvents, QStringLiteral("TextChanged"), QStringLiteral("insert"),
-                 updated->changePosition(), int(updated->textInserted().size()),
-                 updated->textInserted());
+            textChanged(path, false, updated->changePosition(), updated->textRemoved());
+            textChanged(path, true, updated->changePosition(), updated->textInserted());
             break;
         }
         case QAccessible::NameChanged:

@@ -22,6 +22,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import zorvel_e2e  # noqa: E402
 from gi.repository import GLib  # noqa: E402
 from test_cells import READING  # noqa: E402
+from zorvel_orca import _child_pids as children  # noqa: E402
 from zorvel_e2e import (IMAGE_NAME, INITIAL_ARRIVAL, WINDOW_TITLE, Zorvel, active_window, extents,  # noqa: E402
                         has_state, key, park_mouse, pyatspi, run, wait_for)
 
@@ -32,14 +33,6 @@ DPI = 192
 
 def set_dpi(dpi):
     subprocess.run(["xrdb", "-merge"], input="Xft.dpi: %d\n" % dpi, text=True, check=True, timeout=20)
-
-
-def children(pid):
-    try:
-        with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
-            return [int(p) for p in f.read().split()]
-    except OSError:
-        return []
 
 
 def command_of(pid):

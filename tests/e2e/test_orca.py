@@ -57,9 +57,12 @@ REVIEW_LINES_AFTER_RUN = ["День: 10", "Пуск",
 
 
 class ScreenReaderTest(unittest.TestCase):
+    # Further lines for Orca's settings.
+    ORCA_SETTINGS = ()
+
     def setUp(self):
         park_mouse()
-        self.sr = ScreenReader()
+        self.sr = ScreenReader(settings=self.ORCA_SETTINGS)
         self.addCleanup(self.sr.stop)
         self.sr.start()
         self.start_mark = self.sr.mark()

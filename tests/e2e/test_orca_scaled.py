@@ -1,6 +1,6 @@
-"""Orca on a desktop at 200 % (Xft.dpi 192): what a blind user hears there and
-reaches with the mouse and with flat review, where every place Orca is given
-is in the screen's device pixels. Mouse review over a cell speaks its name and
+"""Orca on a desktop at 200 % (Xft.dpi 192): all that the Orca test checks, and
+what a blind user reaches there with the mouse and with flat review, where
+every place Orca is given is in the screen's device pixels. Mouse review over a cell speaks its name and
 count; flat review's click on a cell opens that cell's box; a user who only
 presses Tab and Run hears the keys that read the cells; a field's value is
 heard once as it takes the focus."""
@@ -9,20 +9,16 @@ import os
 import re
 import subprocess
 import sys
-import unittest
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import test_orca  # noqa: E402
 from test_cells import READING  # noqa: E402
-from zorvel_e2e import (Zorvel, extents, has_state, key, main, move_mouse, park_mouse,  # noqa: E402
-                        pyatspi, wait_for)
-from zorvel_orca import ScreenReader  # noqa: E402
+from zorvel_e2e import extents, has_state, key, main, move_mouse, park_mouse, pyatspi, wait_for  # noqa: E402
 
 DPI = 192
 CELL_KEYS = "Клавиши с Ctrl+1 по Ctrl+9 показывают текст квадратов"
-NUM_LOCK = test_orca.NUM_LOCK
 
 
 def set_dpi(dpi):
@@ -34,7 +30,11 @@ def centre(acc):
     return (x + w // 2, y + h // 2)
 
 
-class ScaledScreenReaderTest(unittest.TestCase):
+class ScaledScreenReaderTest(test_orca.ScreenReaderTest):
+    """Every test of the Orca test, and those below, at 200 %."""
+
+    ORCA_SETTINGS = ("settings.enableMouseReview = True",)
+
     @classmethod
     def setUpClass(cls):
         set_dpi(DPI)
@@ -44,26 +44,16 @@ class ScaledScreenReaderTest(unittest.TestCase):
         set_dpi(96)
 
     def setUp(self):
-        park_mouse()
-        self.sr = ScreenReader(settings=["settings.enableMouseReview = True"])
-        self.addCleanup(self.sr.stop)
-        self.sr.start()
-        self.start_mark = self.sr.mark()
-        self.z = Zorvel()
-        self.addCleanup(self.z.stop)
+        super().setUp()
         # The window is drawn at twice its own size.
         self.assertEqual(extents(self.z.window)[2:], (882, 360))
+
+    def settled(self):
         self.sr.wait_spoken([test_orca.WINDOW, "День text."], self.start_mark)
         self.sr.settle()
 
-    def press(self, *keys, expect, quiet=0.5):
-        mark = self.sr.mark()
-        key(*keys)
-        self.sr.wait_spoken(expect, mark)
-        self.sr.settle(quiet)
-        return self.sr.spoken(mark)
-
     def run_square(self):
+        self.settled()
         said = self.press("alt+Cyrillic_pe", expect=[re.compile(".*Ты пришёл на землю в 14-й раз.*")])
         self.z.wait_prihod("Ты пришёл на землю в 14-й раз")
         return said
@@ -94,6 +84,7 @@ class ScaledScreenReaderTest(unittest.TestCase):
         self.assertTrue(self.z.alive())
 
     def test_tab_and_run_tell_the_keys_of_the_cells(self):
+        self.settled()
         said = []
         for control in ("edMonth", "edYear", "bnRun"):
             said += self.press("Tab", expect=[re.compile(".*")])
@@ -107,6 +98,7 @@ class ScaledScreenReaderTest(unittest.TestCase):
         self.assertNotIn(CELL_KEYS, " ".join(said))
 
     def test_value_is_heard_once_on_focus(self):
+        self.settled()
         for control, value in (("edMonth", "12"), ("edYear", "1978")):
             with self.subTest(control=control):
                 said = self.press("Tab", expect=[re.compile(".*%s.*" % value)], quiet=1.0)

@@ -177,13 +177,8 @@ class ScaleTest(ProgramTest):
         # Fields and buttons: their frames' outermost device pixels are the
         # first and the last of their extents.
         for name in ("edDay", "edMonth", "edYear", "bnRun", "bnAbout", "bbClose"):
-            x, y, w, h = extents(z[name])
-            with self.subTest(control=name, extents=(x, y, w, h)):
-                mx, my = x + w // 2, y + h // 2
-                for inside, outside in (((x, my), (x - 1, my)), ((x + w - 1, my), (x + w, my)),
-                                        ((mx, y), (mx, y - 1)), ((mx, y + h - 1), (mx, y + h))):
-                    self.assertNotEqual(shot.getpixel(inside), background, "drawn at %r" % (inside,))
-                    self.assertEqual(shot.getpixel(outside), background, "nothing drawn at %r" % (outside,))
+            with self.subTest(control=name):
+                self.assertFramed(shot, z[name], background)
         # The square: its grid lines frame every cell's extents, and the
         # accessible at the middle of each cell as drawn is that cell.
         ix, iy, iw, ih = extents(z.image)
@@ -208,6 +203,30 @@ class ScaleTest(ProgramTest):
                 for target in (z.window, z.image):
                     hit = target.queryComponent().getAccessibleAtPoint(*middle, pyatspi.DESKTOP_COORDS)
                     self.assertEqual(hit.name if hit else None, cell.name, middle)
+
+        # A message box: its client area, and its OK button's frame.
+        key("alt+Cyrillic_o")
+        alert = z.wait_alert()
+        self.assertEqual(extents(alert.acc), geometry(active_window()))
+        shot = screenshot()
+        # The default button's frame stands up to a pixel of the box's own inside.
+        ok = alert.buttons[0]
+        ox, oy, _, _ = extents(ok)
+        self.assertFramed(shot, ok, shot.getpixel((ox - 3, oy - 3)), inset=2 * PEN)
+        z.answer(alert)
+
+    def assertFramed(self, shot, acc, background, inset=1):
+        """The control's drawn frame reaches the edges of its extents: within
+        inset device pixels inside each edge something is drawn, and nothing
+        just outside."""
+        x, y, w, h = extents(acc)
+        mx, my = x + w // 2, y + h // 2
+        for edge, step, outside in (((x, my), (1, 0), (x - 1, my)), ((x + w - 1, my), (-1, 0), (x + w, my)),
+                                    ((mx, y), (0, 1), (mx, y - 1)), ((mx, y + h - 1), (0, -1), (mx, y + h))):
+            inside = [(edge[0] + i * step[0], edge[1] + i * step[1]) for i in range(inset)]
+            self.assertTrue(any(shot.getpixel(p) != background for p in inside),
+                            "%r: nothing drawn at %r" % (acc.name, inside))
+            self.assertEqual(shot.getpixel(outside), background, "%r: drawn at %r" % (acc.name, outside))
 
     def test_clicks_on_cells(self):
         z = self.z
