@@ -111,9 +111,12 @@ namespace {
 QRect nativeGeometry(QWindow *window)
 {
     const qreal ratio = window->devicePixelRatio();
-    if (auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-        x11 && window->isVisible()) {
-        xcb_connection_t *connection = x11->connection();
+    // Only on X11 itself: the offscreen platform has an X11 interface without
+    // a connection.
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *connection =
+        x11 && QGuiApplication::platformName() == u"xcb" ? x11->connection() : nullptr;
+    if (connection && !xcb_connection_has_error(connection) && window->isVisible()) {
         const auto id = xcb_window_t(window->winId());
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
         const auto placeCookie = xcb_translate_coordinates(connection, id, root, 0, 0);

@@ -72,10 +72,12 @@ class ScaledScreenReaderTest(test_orca.ScreenReaderTest):
     def test_flat_review_click_on_a_cell_opens_its_box(self):
         self.run_square()
         # From the day field's line down to the line of the middle row of
-        # cells, whose first item is cell 4; the click goes to its middle.
-        self.press("KP_8", expect=["День: 10"], quiet=0.3)
-        self.press("KP_9", expect=["Пуск"], quiet=0.3)
-        self.press("KP_9", expect=[re.compile(r"Квадрат 4 \(здоровье\): 0 Квадрат 5.*")], quiet=0.3)
+        # cells, whose first item is cell 4; the click goes to its middle. The
+        # keypad's keys as Num Lock off gives them: every Orca reviews with
+        # these, also where the digits would go into the field.
+        self.press("KP_Up", expect=["День: 10"], quiet=0.3)
+        self.press("KP_Prior", expect=["Пуск"], quiet=0.3)
+        self.press("KP_Prior", expect=[re.compile(r"Квадрат 4 \(здоровье\): 0 Квадрат 5.*")], quiet=0.3)
         key("KP_Divide")
         alert = self.z.wait_alert()
         self.assertEqual(alert.text, READING[4])
