@@ -335,10 +335,10 @@ void TestScale::screenReadersAreToldDevicePixels()
 {
     QWindow *window = form->windowHandle();
     QAccessibleInterface *frame = QAccessible::queryAccessibleInterface(form);
-    QCOMPARE(ToDevicePixels(frame->rect(), window).size(), scale->Window);
+    QCOMPARE(DeviceExtents(frame).size(), scale->Window);
     QAccessibleInterface *picture =
         QAccessible::queryAccessibleInterface(control<TImage>("Image1"));
-    const QRect onDevice = ToDevicePixels(picture->rect(), window);
+    const QRect onDevice = DeviceExtents(picture);
     QCOMPARE(onDevice.size(), scale->Picture);
     QCOMPARE(picture->childCount(), 9);
     const auto &lines = scale->Lines;
@@ -346,12 +346,9 @@ void TestScale::screenReadersAreToldDevicePixels()
     for (int cell = 0; cell < 9; ++cell) {
         const int col = cell % 3, row = cell / 3;
         QAccessibleInterface *region = picture->child(cell);
-        const QRect r = ToDevicePixels(region->rect(), window).translated(-onDevice.topLeft());
+        const QRect r = DeviceExtents(region).translated(-onDevice.topLeft());
         QCOMPARE(r.topLeft(), QPoint(lines[0][col], lines[1][row]));
-        QVERIFY(r.left() + r.width() >= lines[0][col + 1] &&
-                r.left() + r.width() < lines[0][col + 1] + width);
-        QVERIFY(r.top() + r.height() >= lines[1][row + 1] &&
-                r.top() + r.height() < lines[1][row + 1] + width);
+        QCOMPARE(r.bottomRight() + QPoint(1, 1), QPoint(lines[0][col + 1], lines[1][row + 1]));
         const QPoint middle =
             onDevice.topLeft() + QPoint((lines[0][col] + width + lines[0][col + 1]) / 2,
                                         (lines[1][row] + width + lines[1][row + 1]) / 2);

@@ -19,6 +19,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -137,17 +138,19 @@ QRect nativeGeometry(QWindow *window)
     return {screen + scaled.toPoint(), window->size() * ratio};
 }
 
-// The device pixels a logical pixel's edge falls on, from a window's corner:
-// a control covers every device pixel it reaches into, as Qt paints it (at
-// 1.5 a control from 5 to 8 covers the device pixels from 7 up to 12).
-int beginOnDevice(int offset, qreal ratio)
+// The device pixel a logical edge falls on, from a window's corner: the
+// nearest, halves up, as Qt paints a widget (at 1.5 a control from 5 to 8
+// covers the device pixels from 8 up to 12, at 1.25 from 6 up to 10).
+int onDevice(int offset, qreal ratio)
 {
-    return int(std::floor(offset * ratio + 1e-9));
+    return int(std::floor(offset * ratio + 0.5 + 1e-9));
 }
 
-int endOnDevice(int offset, qreal ratio)
+// Where a pixel of a widget's own picture begins in its device pixels, as
+// TCanvas draws it: the device pixel its left or top edge falls in.
+int inPicture(int offset, qreal ratio)
 {
-    return int(std::ceil(offset * ratio - 1e-9));
+    return int(std::floor(offset * ratio + 1e-9));
 }
 
 // The logical pixel a device pixel belongs to, from a window's corner: the one
@@ -157,9 +160,7 @@ int logicalOffset(int device, qreal ratio)
     return int(std::floor((device + 0.5) / ratio));
 }
 
-} // namespace
-
-QRect ToDevicePixels(const QRect &logical, QWindow *window)
+QRect toDevicePixels(const QRect &logical, QWindow *window)
 {
     if (!window || logical.isEmpty())
         return logical;
@@ -169,14 +170,16 @@ QRect ToDevicePixels(const QRect &logical, QWindow *window)
     // What reaches the window's far edge ends where its client area ends (Qt
     // may hold a widget a logical pixel larger than its window).
     const auto end = [ratio](int offset, int size, int nativeSize) {
-        return offset >= size ? nativeSize : endOnDevice(offset, ratio);
+        return offset >= size ? nativeSize : onDevice(offset, ratio);
     };
-    const int left = beginOnDevice(local.left(), ratio);
-    const int top = beginOnDevice(local.top(), ratio);
+    const int left = onDevice(local.left(), ratio);
+    const int top = onDevice(local.top(), ratio);
     const int right = end(local.left() + local.width(), window->width(), native.width());
     const int bottom = end(local.top() + local.height(), window->height(), native.height());
     return {native.x() + left, native.y() + top, right - left, bottom - top};
 }
+
+} // namespace
 
 QPoint FromDevicePixels(const QPoint &device, QWindow *window)
 {
@@ -226,10 +229,34 @@ QAccessibleInterface *topLevel(QAccessibleInterface *iface)
     return iface;
 }
 
-QRect screenExtents(QAccessibleInterface *iface)
+} // namespace
+
+QRect DeviceExtents(QAccessibleInterface *iface)
 {
-    return ToDevicePixels(iface->rect(), iface->window());
+    // A part of a widget that is no widget itself (a cell of the picture) is
+    // drawn by that widget, in its picture's pixels.
+    QAccessibleInterface *owner = iface->object() ? nullptr : iface->parent();
+    if (!owner || !owner->object() || !owner->object()->isWidgetType())
+        return toDevicePixels(iface->rect(), iface->window());
+    const QRect outer = owner->rect();
+    const QRect outerOnDevice = toDevicePixels(outer, iface->window());
+    const QRect inner = iface->rect().translated(-outer.topLeft());
+    if (inner.isEmpty() || outerOnDevice.isEmpty())
+        return {};
+    const qreal ratio = iface->window() ? iface->window()->devicePixelRatio() : 1;
+    // What reaches the widget's far edge ends where the widget ends.
+    const auto edge = [ratio](int offset, int outerSize, int outerOnDevice) {
+        return offset >= outerSize ? outerOnDevice
+                                   : std::clamp(inPicture(offset, ratio), 0, outerOnDevice);
+    };
+    const int left = edge(inner.left(), outer.width(), outerOnDevice.width());
+    const int top = edge(inner.top(), outer.height(), outerOnDevice.height());
+    const int right = edge(inner.left() + inner.width(), outer.width(), outerOnDevice.width());
+    const int bottom = edge(inner.top() + inner.height(), outer.height(), outerOnDevice.height());
+    return QRect(outerOnDevice.topLeft() + QPoint(left, top), QSize(right - left, bottom - top));
 }
+
+namespace {
 
 // The accessible that screen readers measure coordinates of the kind from.
 QAccessibleInterface *reference(QAccessibleInterface *iface, uint coordType)
@@ -244,12 +271,12 @@ QAccessibleInterface *reference(QAccessibleInterface *iface, uint coordType)
 QPoint referenceCorner(QAccessibleInterface *iface, uint coordType)
 {
     QAccessibleInterface *upper = reference(iface, coordType);
-    return upper ? screenExtents(upper).topLeft() : QPoint();
+    return upper ? DeviceExtents(upper).topLeft() : QPoint();
 }
 
 QRect extents(QAccessibleInterface *iface, uint coordType)
 {
-    return screenExtents(iface).translated(-referenceCorner(iface, coordType));
+    return DeviceExtents(iface).translated(-referenceCorner(iface, coordType));
 }
 
 // The deepest accessible at a point on the screen in device pixels.
@@ -259,7 +286,7 @@ QAccessibleInterface *accessibleAt(QAccessibleInterface *iface, QPoint device)
         QAccessibleInterface *window = nullptr;
         for (int i = 0; i < iface->childCount() && !window; ++i) {
             QAccessibleInterface *child = iface->child(i);
-            if (child && !child->state().invisible && screenExtents(child).contains(device))
+            if (child && !child->state().invisible && DeviceExtents(child).contains(device))
                 window = child;
         }
         if (!window)
@@ -283,7 +310,7 @@ QRect characterExtents(QAccessibleInterface *iface, int start, int end)
     QRect box = text->characterRect(start);
     for (int i = start + 1; i < end; ++i)
         box |= text->characterRect(i);
-    return ToDevicePixels(box, iface->window());
+    return toDevicePixels(box, iface->window());
 }
 
 QVariantList fourInts(const QRect &rect)
@@ -347,12 +374,12 @@ private:
                 return true;
             }
             if (member == u"GetSize" && signature.isEmpty()) {
-                const QRect r = screenExtents(iface);
+                const QRect r = DeviceExtents(iface);
                 reply << r.width() << r.height();
                 return true;
             }
             if (member == u"Contains" && signature == u"iiu" && validCoordType(args[2].toUInt())) {
-                reply << screenExtents(iface).contains(pointOnScreen(iface, args));
+                reply << DeviceExtents(iface).contains(pointOnScreen(iface, args));
                 return true;
             }
             if (member == u"GetAccessibleAtPoint" && signature == u"iiu" &&

@@ -20,9 +20,11 @@ class QWindow;
 // it refuses is not sent).
 void WatchAccessibilityBus(bool (*heard)(QAccessibleEvent *event));
 
-// Device pixels of the screen for a rectangle in the logical pixels of the
-// screen that window is on, and back for a point. A rectangle covers every
-// device pixel Qt paints of it, from where the window system placed the
-// window's client area; a point belongs to the logical pixel its middle lies in.
-QRect ToDevicePixels(const QRect &logical, QWindow *window);
+// Where an accessible stands on the screen, in its device pixels, and the
+// logical point of the screen that window is on for a device pixel. Edges fall
+// on the nearest device pixel, halves up, from where the window system placed
+// the window's client area, as Qt paints widgets; a part of a widget that is no
+// widget itself (a cell of the picture) falls where the widget draws it in its
+// own picture's pixels. A point belongs to the logical pixel its middle lies in.
+QRect DeviceExtents(QAccessibleInterface *iface);
 QPoint FromDevicePixels(const QPoint &device, QWindow *window);

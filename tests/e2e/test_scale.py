@@ -182,7 +182,7 @@ class ScaleTest(ProgramTest):
         # The square: its grid lines frame every cell's extents, and the
         # accessible at the middle of each cell as drawn is that cell.
         ix, iy, iw, ih = extents(z.image)
-        self.assertEqual((iw, ih), tuple(math.ceil(v * SCALE - 1e-9) for v in IMAGE_SIZE))
+        self.assertEqual((iw, ih), tuple(math.floor(v * SCALE + 0.5 + 1e-9) for v in IMAGE_SIZE))
         self.assertEqual(shot.getpixel((ix - 1, iy + 20)), background)
         cells = [c for c in z.image if c is not None]
         self.assertEqual(len(cells), 9)
@@ -193,10 +193,8 @@ class ScaleTest(ProgramTest):
             with self.subTest(cell=index + 1):
                 x, y, w, h = extents(cell)
                 self.assertEqual((x - ix, y - iy), (left, top))
-                # The extents end on the line that closes the cell (at 1.5 the
-                # line's first device pixel is also the cell's last).
-                self.assertIn(x + w - ix, range(right, right + PEN))
-                self.assertIn(y + h - iy, range(bottom, bottom + PEN))
+                # The extents reach up to the line that closes the cell.
+                self.assertEqual((x + w - ix, y + h - iy), (right, bottom))
                 for px, py in ((x, y + h // 2), (x + w, y + h // 2), (x + w // 2, y), (x + w // 2, y + h)):
                     self.assertEqual(shot.getpixel((px, py)), BLACK, "grid line at %r" % ((px, py),))
                 middle = (ix + (left + PEN + right) // 2, iy + (top + PEN + bottom) // 2)
@@ -212,7 +210,7 @@ class ScaleTest(ProgramTest):
         # The default button's frame stands up to a pixel of the box's own inside.
         ok = alert.buttons[0]
         ox, oy, _, _ = extents(ok)
-        self.assertFramed(shot, ok, shot.getpixel((ox - 3, oy - 3)), inset=2 * PEN)
+        self.assertFramed(shot, ok, shot.getpixel((ox - 3, oy - 3)), inset=2 * math.ceil(SCALE))
         z.answer(alert)
 
     def assertFramed(self, shot, acc, background, inset=1):
