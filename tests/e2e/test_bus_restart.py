@@ -3,8 +3,9 @@ accessibility off, and a new one starts): the program is on the new bus again
 within a few seconds, with its whole tree, its places in device pixels, its
 cells' press actions and its focus events.
 
-The test restarts the bus of its own desktop (scripts/with-desktop.sh starts
-the launcher; the test ends it by its process id and starts the new one). What
+The test restarts the bus of its own desktop (scripts/with-desktop.sh, or its
+session bus, starts the launcher; the test ends it by its process id, asked of
+the session bus, and starts the new one). What
 happens on the new bus is read by a fresh process, since this one's AT-SPI
 library stays with the bus it first met."""
 
@@ -51,6 +52,16 @@ def client_geometry(wid):
     return [int(values[n]) for n in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")]
 
 
+def bus_launcher():
+    """The process id of what owns the accessibility bus's name on this
+    desktop's session bus: the launcher that with-desktop.sh started, or the
+    one the session bus started for the first question about it."""
+    out = run("dbus-send", "--session", "--print-reply=literal", "--dest=org.freedesktop.DBus",
+              "/org/freedesktop/DBus", "org.freedesktop.DBus.GetConnectionUnixProcessID",
+              "string:org.a11y.Bus").stdout.split()
+    return int(out[-1])
+
+
 def bus_address():
     out = run("dbus-send", "--session", "--print-reply=literal", "--dest=org.a11y.Bus", "/org/a11y/bus",
               "org.a11y.Bus.GetAddress", check=False).stdout.strip()
@@ -75,11 +86,11 @@ class BusRestartTest(unittest.TestCase):
     def restart_bus(self):
         """Ends the desktop's bus launcher (with its bus and registry) and starts
         a new one; returns when the new bus is announced."""
-        launchers = [p for p in children(os.getppid()) if command_of(p) == LAUNCHER]
-        self.assertEqual(len(launchers), 1, "the desktop's own bus launcher")
+        launcher = bus_launcher()
+        self.assertEqual(command_of(launcher), LAUNCHER, "the desktop's own bus launcher")
         before = bus_address()
-        os.kill(launchers[0], signal.SIGTERM)
-        wait_for(lambda: command_of(launchers[0]) != LAUNCHER, "the old bus launcher to end")
+        os.kill(launcher, signal.SIGTERM)
+        wait_for(lambda: command_of(launcher) != LAUNCHER, "the old bus launcher to end")
         launcher = subprocess.Popen([LAUNCHER, "--launch-immediately"], stdin=subprocess.DEVNULL,
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
