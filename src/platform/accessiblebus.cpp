@@ -245,9 +245,8 @@ QRect DeviceExtents(QAccessibleInterface *iface)
         return {};
     const qreal ratio = iface->window() ? iface->window()->devicePixelRatio() : 1;
     // What reaches the widget's far edge ends where the widget ends.
-    const auto edge = [ratio](int offset, int outerSize, int outerOnDevice) {
-        return offset >= outerSize ? outerOnDevice
-                                   : std::clamp(inPicture(offset, ratio), 0, outerOnDevice);
+    const auto edge = [ratio](int offset, int size, int deviceSize) {
+        return offset >= size ? deviceSize : std::clamp(inPicture(offset, ratio), 0, deviceSize);
     };
     const int left = edge(inner.left(), outer.width(), outerOnDevice.width());
     const int top = edge(inner.top(), outer.height(), outerOnDevice.height());
