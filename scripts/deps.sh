@@ -4,7 +4,7 @@
 set -euo pipefail
 
 declare -A GROUP
-GROUP[build]="cmake g++ make ninja-build pkg-config qt6-base-dev libgl-dev"
+GROUP[build]="cmake g++ make ninja-build pkg-config qt6-base-dev libgl-dev libxcb1-dev"
 GROUP[run]="qt6-qpa-plugins fonts-liberation2 fonts-dejavu-core"
 GROUP[test]="qt6-wayland xvfb xauth x11-xserver-utils x11-utils openbox xdotool imagemagick dbus-x11 at-spi2-core python3-pyatspi python3-pil desktop-file-utils appstream orca speech-dispatcher procps libglib2.0-bin"
 GROUP[fuzz]="clang libclang-rt-14-dev llvm-14"
