@@ -216,12 +216,17 @@ class ScaleTest(ProgramTest):
     def assertFramed(self, shot, acc, background, inset=1):
         """The control's drawn frame reaches the edges of its extents: within
         inset device pixels inside each edge something is drawn, and nothing
-        just outside."""
+        just outside. Where a far edge falls inside a device pixel, Qt 6.8's
+        styles leave that pixel out of the frame (Qt 6.4's draw it), though
+        the widget covers it, as the picture shows: one more there."""
         x, y, w, h = extents(acc)
         mx, my = x + w // 2, y + h // 2
-        for edge, step, outside in (((x, my), (1, 0), (x - 1, my)), ((x + w - 1, my), (-1, 0), (x + w, my)),
-                                    ((mx, y), (0, 1), (mx, y - 1)), ((mx, y + h - 1), (0, -1), (mx, y + h))):
-            inside = [(edge[0] + i * step[0], edge[1] + i * step[1]) for i in range(inset)]
+        far = inset + (0 if SCALE.is_integer() else 1)
+        for edge, step, outside, depth in (((x, my), (1, 0), (x - 1, my), inset),
+                                           ((x + w - 1, my), (-1, 0), (x + w, my), far),
+                                           ((mx, y), (0, 1), (mx, y - 1), inset),
+                                           ((mx, y + h - 1), (0, -1), (mx, y + h), far)):
+            inside = [(edge[0] + i * step[0], edge[1] + i * step[1]) for i in range(depth)]
             self.assertTrue(any(shot.getpixel(p) != background for p in inside),
                             "%r: nothing drawn at %r" % (acc.name, inside))
             self.assertEqual(shot.getpixel(outside), background, "%r: drawn at %r" % (acc.name, outside))
