@@ -1,7 +1,8 @@
 """The accessibility bus restarts (its launcher ends, as when a desktop turns
 accessibility off, and a new one starts): the program is on the new bus again
 within a few seconds, with its whole tree, its places in device pixels, its
-cells' press actions and its focus events.
+cells' press actions and its focus events; a screen reader started then
+hears it.
 
 The test restarts the bus of its own desktop (scripts/with-desktop.sh, or its
 session bus, starts the launcher; the test ends it by its process id, asked of
@@ -11,6 +12,8 @@ library stays with the bus it first met."""
 
 import json
 import os
+import re
+import shutil
 import signal
 import subprocess
 import sys
@@ -124,6 +127,24 @@ class BusRestartTest(unittest.TestCase):
         self.assertEqual(seen["box"], READING[5])
         self.assertEqual(seen["focus_after_tab"], "Месяц")
         self.assertTrue(z.alive())
+
+        # A screen reader started now meets the program on the new bus and
+        # follows it: the focus moves on from the month field, and Run.
+        if shutil.which("orca") is None:
+            print("zorvel e2e: no screen reader part: orca is missing (package orca)", file=sys.stderr)
+            return
+        from zorvel_orca import ScreenReader
+        sr = ScreenReader()
+        self.addCleanup(sr.stop)
+        sr.start()
+        mark = sr.mark()
+        key("Tab")
+        said = sr.wait_spoken(["Год text.", "1978 selected."], mark)
+        self.assertEqual(said.count("Год text."), 1, said)
+        mark = sr.mark()
+        key("alt+Cyrillic_pe")
+        said = sr.wait_spoken([re.compile(".*Ты пришёл на землю в 14-й раз.*")], mark)
+        print("Orca after the bus restarted, at Tab and Run: %r" % said, file=sys.stderr)
 
 
 def read_after_restart(pid, wid):
