@@ -135,10 +135,16 @@ void TfmZorvel::bnRunClick(QObject *)
     // Each Run draws on a fresh square, so no digit of an earlier count remains.
     drawEmptySquare();
     drawCounts();
+    const bool firstSquare = !SquareReady;
     SquareReady = true;
     describeSquare();
-    // The focus stays on Run; a screen reader says what the window now shows.
-    Announce(this, lbPrihod->text() + u". "_qs + describeCounts(DigitCounts));
+    // The focus stays on Run; a screen reader says what the window now shows,
+    // and with the first square the keys that read its cells, which work from
+    // now on.
+    QString said = lbPrihod->text() + u". "_qs + describeCounts(DigitCounts);
+    if (firstSquare)
+        said += u". "_qs + CellKeysText;
+    Announce(this, said);
 }
 
 void TfmZorvel::edKeyPress(QObject *Sender, QChar &Key)

@@ -168,6 +168,10 @@ void TestAccessibility::announcementIsANotificationOutsideTheTree()
 
 void TestAccessibility::runAnnouncesTheSentenceAndTheRows()
 {
+    // The first square comes with the keys that read its cells, once.
+    QCOMPARE(run(), QList<SeenBox>());
+    QCOMPARE(announced(), u"Ты пришёл на землю в 14-й раз. Ряды: 5 3 0; 0 0 0; 2 1 3. "
+                          u"Клавиши с Ctrl+1 по Ctrl+9 показывают текст квадратов"_qs);
     QCOMPARE(run(), QList<SeenBox>());
     QCOMPARE(announced(), u"Ты пришёл на землю в 14-й раз. Ряды: 5 3 0; 0 0 0; 2 1 3"_qs);
 
@@ -191,12 +195,16 @@ void TestAccessibility::failedRunAnnouncesNothing()
     QVERIFY(boxes[0].StopIcon);
     QCOMPARE(announced(), QString());
 
-    // After a successful Run, a failing one leaves the last result as it was.
+    // After a successful Run, a failing one leaves the last result as it was;
+    // the first square, after failures, still brings the keys.
     setDefaultDate();
     QCOMPARE(run(), QList<SeenBox>());
+    const QString first = announced();
+    QVERIFY2(first.endsWith(u". Клавиши с Ctrl+1 по Ctrl+9 показывают текст квадратов"_qs),
+             qPrintable(first));
     control<TEdit>("edDay")->setText(u"0"_qs);
     QCOMPARE(run().size(), 1);
-    QCOMPARE(announced(), u"Ты пришёл на землю в 14-й раз. Ряды: 5 3 0; 0 0 0; 2 1 3"_qs);
+    QCOMPARE(announced(), first);
 }
 
 ZORVEL_GUI_TEST_MAIN(TestAccessibility)

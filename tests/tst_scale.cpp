@@ -5,7 +5,11 @@
 #include "guitest.h"
 
 #include "main.h"
+#include "platform/accessiblebus.h"
 #include "platform/graphics.h"
+
+#include <QAccessible>
+#include <QWindow>
 
 #include <cmath>
 
@@ -79,6 +83,7 @@ private slots:
     void glyphsAndIcon_data();
     void glyphsAndIcon();
     void pictureFollowsAChangeOfScale();
+    void screenReadersAreToldDevicePixels();
 
 private:
     template <class T>
@@ -321,6 +326,39 @@ void TestScale::pictureFollowsAChangeOfScale()
     QCOMPARE(coloursIn(unscaled), (QSet<QRgb>{Black, White, Olive, Green}));
     // The next paint finds the screen's scale again.
     QCOMPARE(shown(), before);
+}
+
+// Screen readers are told places in device pixels: the window and the picture
+// as large as they are drawn, each cell from the grid line before it to the
+// line after, and a point at a cell's middle as drawn finds that cell.
+void TestScale::screenReadersAreToldDevicePixels()
+{
+    QWindow *window = form->windowHandle();
+    QAccessibleInterface *frame = QAccessible::queryAccessibleInterface(form);
+    QCOMPARE(DeviceExtents(frame).size(), scale->Window);
+    QAccessibleInterface *picture =
+        QAccessible::queryAccessibleInterface(control<TImage>("Image1"));
+    const QRect onDevice = DeviceExtents(picture);
+    QCOMPARE(onDevice.size(), scale->Picture);
+    QCOMPARE(picture->childCount(), 9);
+    const auto &lines = scale->Lines;
+    const int width = scale->LineWidth;
+    for (int cell = 0; cell < 9; ++cell) {
+        const int col = cell % 3, row = cell / 3;
+        QAccessibleInterface *region = picture->child(cell);
+        const QRect r = DeviceExtents(region).translated(-onDevice.topLeft());
+        QCOMPARE(r.topLeft(), QPoint(lines[0][col], lines[1][row]));
+        QCOMPARE(r.bottomRight() + QPoint(1, 1), QPoint(lines[0][col + 1], lines[1][row + 1]));
+        const QPoint middle =
+            onDevice.topLeft() + QPoint((lines[0][col] + width + lines[0][col + 1]) / 2,
+                                        (lines[1][row] + width + lines[1][row + 1]) / 2);
+        const QPoint logical = FromDevicePixels(middle, window);
+        QCOMPARE(picture->childAt(logical.x(), logical.y()), region);
+        // Round the way there and back: a cell's first device pixel is in it.
+        const QPoint first =
+            FromDevicePixels(onDevice.topLeft() + r.topLeft() + QPoint(width, width), window);
+        QVERIFY(region->rect().contains(first));
+    }
 }
 
 ZORVEL_GUI_TEST_MAIN(TestScale)

@@ -1,5 +1,6 @@
 #include "accessibility.h"
 
+#include "accessiblebus.h"
 #include "accessibleimage.h"
 #include "accessibletext.h"
 #include "controls.h"
@@ -109,6 +110,17 @@ QAccessibleInterface *platformFactory(const QString &className, QObject *object)
     return nullptr;
 }
 
+// A field's selection as it takes or leaves the focus is not heard on its own:
+// the screen reader says it with the field it moves to ("12 selected"), and the
+// field it leaves has nothing more to say.
+bool heard(QAccessibleEvent *event)
+{
+    if (event->type() != QAccessible::TextSelectionChanged)
+        return true;
+    const auto *edit = qobject_cast<const TEdit *>(event->object());
+    return !edit || !edit->SelectingForFocus();
+}
+
 } // namespace
 
 void InstallAccessibility()
@@ -116,6 +128,7 @@ void InstallAccessibility()
     QAccessible::installFactory(platformFactory);
     QAccessible::installFactory(ImageAccessibleFactory);
     QAccessible::installFactory(EditAccessibleFactory);
+    WatchAccessibilityBus(heard);
 }
 
 TAnnouncement::TAnnouncement(QWidget *window) : QObject(window)

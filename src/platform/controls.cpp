@@ -4,6 +4,7 @@
 #include "guard.h"
 #include "placement.h"
 
+#include <QAccessible>
 #include <QFocusEvent>
 #include <QIconEngine>
 #include <QKeyEvent>
@@ -156,30 +157,56 @@ void TForm::showEvent(QShowEvent *event)
 TEdit::TEdit(QWidget *parent) : QLineEdit(parent)
 {
     setMaxLength(INT_MAX);
+    // Qt tells screen readers of a caret move only while no text is selected;
+    // a move that selects (Shift+End, Shift+Home, Shift with an arrow, a drag)
+    // is told as well, so that a screen reader's caret follows it. The text
+    // selected as the field takes the focus is told once, by Qt, as the
+    // selection.
+    connect(this, &QLineEdit::cursorPositionChanged, this, [this](int, int position) {
+        if (!FSelectingOnFocus && hasSelectedText() && QAccessible::isActive()) {
+            QAccessibleTextCursorEvent moved(this, position);
+            QAccessible::updateAccessibility(&moved);
+        }
+    });
 }
 
 void TEdit::SetFocus()
 {
     setFocus(Qt::OtherFocusReason);
+    selectWhole();
+}
+
+// Selects the whole text unless it is selected already: a selection made
+// again would be heard again.
+void TEdit::selectWhole()
+{
+    if (hasSelectedText() && selectionStart() == 0 && selectedText().size() == text().size())
+        return;
+    FSelectingOnFocus = true;
     selectAll();
+    FSelectingOnFocus = false;
 }
 
 void TEdit::focusInEvent(QFocusEvent *event)
 {
+    FSelectingOnFocus = true;
     QLineEdit::focusInEvent(event);
+    FSelectingOnFocus = false;
     const bool returning = FFocusWhileAway && (event->reason() == Qt::ActiveWindowFocusReason ||
                                                event->reason() == Qt::PopupFocusReason);
     FFocusWhileAway = false;
     // Coming back to the window keeps the caret where it was; a click places it.
     if (!returning && event->reason() != Qt::MouseFocusReason)
-        selectAll();
+        selectWhole();
 }
 
 void TEdit::focusOutEvent(QFocusEvent *event)
 {
     FFocusWhileAway =
         event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason;
+    FSelectingOnFocus = true;
     QLineEdit::focusOutEvent(event);
+    FSelectingOnFocus = false;
 }
 
 void TEdit::keyPressEvent(QKeyEvent *event)

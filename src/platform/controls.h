@@ -79,6 +79,10 @@ public:
 
     void SetFocus();
 
+    // The text is being selected or deselected because the field takes or
+    // leaves the focus.
+    bool SelectingForFocus() const { return FSelectingOnFocus; }
+
     // Each typed character (Enter as carriage return, code 13) before the field
     // sees it; a handler that sets Key to 0 swallows it.
     TKeyPressEvent OnKeyPress;
@@ -89,8 +93,11 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void selectWhole();
+
     // Still the window's focus while another window is active.
     bool FFocusWhileAway = false;
+    bool FSelectingOnFocus = false;
 };
 
 // A push button: a click, Space, or Enter while focused presses it; so do its

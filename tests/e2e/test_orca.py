@@ -19,6 +19,8 @@ WINDOW = WINDOW_TITLE + " frame."
 ALERT = "alert Zorvel."
 OK = "OK push button."
 INITIAL_ANNOUNCEMENT = "notification Ты пришёл на землю в 14-й раз. Ряды: 5 3 0; 0 0 0; 2 1 3."
+# The first square comes with the keys that read its cells.
+FIRST_ANNOUNCEMENT = INITIAL_ANNOUNCEMENT + " Клавиши с Ctrl+1 по Ctrl+9 показывают текст квадратов."
 CELL_5 = ("Квадрат 5 (интуиция).\r\n0 - Неоткрытый канал при рождении.\r\n"
           "Эти люди всегда стараются что-то предпринять,\r\nчто-то сделать, всегда в раздумьях,\r\n"
           "в эксперименте, в расчётах. Жизненный опыт\r\nпоказывает  что этим человеком будет\r\n"
@@ -55,9 +57,12 @@ REVIEW_LINES_AFTER_RUN = ["День: 10", "Пуск",
 
 
 class ScreenReaderTest(unittest.TestCase):
+    # Further lines for Orca's settings.
+    ORCA_SETTINGS = ()
+
     def setUp(self):
         park_mouse()
-        self.sr = ScreenReader()
+        self.sr = ScreenReader(settings=self.ORCA_SETTINGS)
         self.addCleanup(self.sr.stop)
         self.sr.start()
         self.start_mark = self.sr.mark()
@@ -116,12 +121,12 @@ class ScreenReaderTest(unittest.TestCase):
         self.sr.wait_spoken([WINDOW, "День text."], self.start_mark)
         z.tab_to("bnRun")
         self.sr.settle()
-        said = self.press("Return", expect=[INITIAL_ANNOUNCEMENT])
-        self.assertEqual(said, [INITIAL_ANNOUNCEMENT])
+        said = self.press("Return", expect=[FIRST_ANNOUNCEMENT])
+        self.assertEqual(said, [FIRST_ANNOUNCEMENT])
         self.assertEqual(z.focused(), "bnRun")
         # The synthesizer gets it whole, sentence by sentence.
         recorded = "".join(self.sr.recorded_texts())
-        self.assertIn("notification Ты пришёл на землю в 14-й раз. Ряды: 5 3 0; 0 0 0; 2 1 3.", recorded)
+        self.assertIn(FIRST_ANNOUNCEMENT, recorded)
 
         # Run again from the year field with another date: the new result, with
         # the focus left where it was.
@@ -146,7 +151,7 @@ class ScreenReaderTest(unittest.TestCase):
         z = self.z
         self.sr.wait_spoken([WINDOW, "День text."], self.start_mark)
         self.sr.settle()
-        self.press("alt+Cyrillic_pe", expect=[INITIAL_ANNOUNCEMENT])
+        self.press("alt+Cyrillic_pe", expect=[FIRST_ANNOUNCEMENT])
         said = self.press("ctrl+5", expect=[ALERT, CELL_5, OK])
         self.assertEqual(said.count(CELL_5), 1, said)
         self.press("Return", expect=[WINDOW, "День text."])
@@ -179,7 +184,7 @@ class ScreenReaderTest(unittest.TestCase):
         self.sr.settle()
         # The empty arrival label is no line of its own.
         self.review_down(REVIEW_LINES)
-        self.press("alt+Cyrillic_pe", expect=[INITIAL_ANNOUNCEMENT])
+        self.press("alt+Cyrillic_pe", expect=[FIRST_ANNOUNCEMENT])
         # Flat review reads the window anew once the focus has moved; the
         # announcement is no line of the window.
         self.press("Tab", expect=["Месяц text."])

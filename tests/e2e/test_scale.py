@@ -2,7 +2,10 @@
 for 150 %, from ZORVEL_E2E_DPI) set before the program starts, as GNOME and KDE
 do. The window keeps its layout in its own pixels and grows by the desktop's
 scale, its message boxes and tooltips by the same; the square is drawn at the
-screen's resolution, and clicks on it select what they select at 96 dpi."""
+screen's resolution, and clicks on it select what they select at 96 dpi.
+Screen readers are told every place in the screen's device pixels: the
+window's, the controls' and the cells' extents against what is drawn, and the
+accessible at each cell's drawn middle."""
 
 import math
 import os
@@ -51,9 +54,9 @@ def colours(picture, box=None):
 
 
 class Placed:
-    """Maps the window's own pixels to device pixels on the screen. Qt 6.4 gives
-    screen readers places and sizes in the window's own pixels, so they are
-    scaled here by what the window's X geometry shows."""
+    """Where the window and its controls stand on the screen, in device pixels:
+    the window's client area as the X server has it, the controls as screen
+    readers are told."""
 
     def __init__(self, z):
         self.z = z
@@ -63,21 +66,13 @@ class Placed:
     def client(self):
         return geometry(self.wid)
 
-    def point(self, x, y):
-        """The device pixel where the pixel at (x, y) of the screen reader's
-        coordinates begins."""
-        cx, cy, cw, _ = self.client
-        wx, wy, _, _ = extents(self.z.window)
-        ratio = cw / WINDOW_SIZE[0]
-        return (cx + math.floor((x - wx) * ratio), cy + math.floor((y - wy) * ratio))
-
     def image_origin(self):
         x, y, _, _ = extents(self.z.image)
-        return self.point(x, y)
+        return x, y
 
     def centre(self, acc):
         x, y, w, h = extents(acc)
-        return self.point(x + w / 2, y + h / 2)
+        return (x + w // 2, y + h // 2)
 
 
 def about_box_size(z):
@@ -173,6 +168,68 @@ class ScaleTest(ProgramTest):
         # The 35-point "5" of cell 1 stands as tall as the scale makes it.
         greens = [y for y in range(device(56)) for x in range(device(69)) if drawn.getpixel((x, y)) == GREEN]
         self.assertGreater(max(greens) - min(greens) + 1, 25 * SCALE)
+
+    def test_extents_are_where_things_are_drawn(self):
+        z = self.z
+        self.assertEqual(extents(z.window), self.placed.client)
+        shot = screenshot()
+        background = shot.getpixel((self.placed.client[0] + 2, self.placed.client[1] + 2))
+        # Fields and buttons: their frames' outermost device pixels are the
+        # first and the last of their extents.
+        for name in ("edDay", "edMonth", "edYear", "bnRun", "bnAbout", "bbClose"):
+            with self.subTest(control=name):
+                self.assertFramed(shot, z[name], background)
+        # The square: its grid lines frame every cell's extents, and the
+        # accessible at the middle of each cell as drawn is that cell.
+        ix, iy, iw, ih = extents(z.image)
+        self.assertEqual((iw, ih), tuple(math.floor(v * SCALE + 0.5 + 1e-9) for v in IMAGE_SIZE))
+        self.assertEqual(shot.getpixel((ix - 1, iy + 20)), background)
+        cells = [c for c in z.image if c is not None]
+        self.assertEqual(len(cells), 9)
+        for index, cell in enumerate(cells):
+            row, col = divmod(index, 3)
+            left, right = device(GRID_X[col]), device(GRID_X[col + 1])
+            top, bottom = device(GRID_Y[row]), device(GRID_Y[row + 1])
+            with self.subTest(cell=index + 1):
+                x, y, w, h = extents(cell)
+                self.assertEqual((x - ix, y - iy), (left, top))
+                # The extents reach up to the line that closes the cell.
+                self.assertEqual((x + w - ix, y + h - iy), (right, bottom))
+                for px, py in ((x, y + h // 2), (x + w, y + h // 2), (x + w // 2, y), (x + w // 2, y + h)):
+                    self.assertEqual(shot.getpixel((px, py)), BLACK, "grid line at %r" % ((px, py),))
+                middle = (ix + (left + PEN + right) // 2, iy + (top + PEN + bottom) // 2)
+                for target in (z.window, z.image):
+                    hit = target.queryComponent().getAccessibleAtPoint(*middle, pyatspi.DESKTOP_COORDS)
+                    self.assertEqual(hit.name if hit else None, cell.name, middle)
+
+        # A message box: its client area, and its OK button's frame.
+        key("alt+Cyrillic_o")
+        alert = z.wait_alert()
+        self.assertEqual(extents(alert.acc), geometry(active_window()))
+        shot = screenshot()
+        # The default button's frame stands up to a pixel of the box's own inside.
+        ok = alert.buttons[0]
+        ox, oy, _, _ = extents(ok)
+        self.assertFramed(shot, ok, shot.getpixel((ox - 3, oy - 3)), inset=2 * math.ceil(SCALE))
+        z.answer(alert)
+
+    def assertFramed(self, shot, acc, background, inset=1):
+        """The control's drawn frame reaches the edges of its extents: within
+        inset device pixels inside each edge something is drawn, and nothing
+        just outside. Where a far edge falls inside a device pixel, Qt 6.8's
+        styles leave that pixel out of the frame (Qt 6.4's draw it), though
+        the widget covers it, as the picture shows: one more there."""
+        x, y, w, h = extents(acc)
+        mx, my = x + w // 2, y + h // 2
+        far = inset + (0 if SCALE.is_integer() else 1)
+        for edge, step, outside, depth in (((x, my), (1, 0), (x - 1, my), inset),
+                                           ((x + w - 1, my), (-1, 0), (x + w, my), far),
+                                           ((mx, y), (0, 1), (mx, y - 1), inset),
+                                           ((mx, y + h - 1), (0, -1), (mx, y + h), far)):
+            inside = [(edge[0] + i * step[0], edge[1] + i * step[1]) for i in range(depth)]
+            self.assertTrue(any(shot.getpixel(p) != background for p in inside),
+                            "%r: nothing drawn at %r" % (acc.name, inside))
+            self.assertEqual(shot.getpixel(outside), background, "%r: drawn at %r" % (acc.name, outside))
 
     def test_clicks_on_cells(self):
         z = self.z

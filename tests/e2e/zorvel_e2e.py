@@ -113,6 +113,8 @@ TAB_ORDER = FIELDS + ("bnRun", "bnAbout", "bbClose")
 # lbPrihod has no fixed name (it shows the arrival sentence); it is the label at
 # this place in the group box.
 PRIHOD_PLACE = (8, 144)
+# The main window's client area in its own pixels.
+WINDOW_SIZE = (441, 180)
 
 DEFAULT_TIMEOUT = 10.0
 # The program under test, from the command line (main()).
@@ -342,13 +344,16 @@ class Zorvel:
         self.group = group
         found = {}
         gx, gy, _, _ = extents(group)
+        # Extents are in the screen's device pixels: the place in the window's
+        # own pixels is where they begin divided by the desktop's scale.
+        scale = extents(self.window)[2] / WINDOW_SIZE[0]
         for c in group:
             for name, (role, acc_name) in CONTROLS.items():
                 if c.getRole() == role and c.name == acc_name and name not in found:
                     found[name] = c
             if c.getRole() == pyatspi.ROLE_LABEL:
                 x, y, _, _ = extents(c)
-                if (x - gx, y - gy) == PRIHOD_PLACE:
+                if (round((x - gx) / scale), round((y - gy) / scale)) == PRIHOD_PLACE:
                     found["lbPrihod"] = c
         # Read again while anything is missing: lbPrihod is found by its place,
         # and the window may move between two readings while it is centred

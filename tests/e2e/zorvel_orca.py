@@ -70,8 +70,11 @@ def _child_pids(pid):
 class ScreenReader:
     """One Orca with its speech-dispatcher; start() before the program starts."""
 
-    def __init__(self):
+    def __init__(self, settings=()):
+        """settings: further lines for Orca's customizations, such as
+        "settings.enableMouseReview = True"."""
         _check_tools()
+        self.settings = list(settings)
         self.dir = tempfile.mkdtemp(prefix="zorvel-orca.")
         self.home = os.path.join(self.dir, "home")
         self.prefs = os.path.join(self.dir, "orca")
@@ -131,7 +134,8 @@ class ScreenReader:
                     "# Keys typed are not echoed: what is spoken is what the program says.\n"
                     "settings.enableKeyEcho = False\n"
                     "settings.enableEchoByCharacter = False\n"
-                    "settings.enableEchoByWord = False\n")
+                    "settings.enableEchoByWord = False\n"
+                    + "".join(line + "\n" for line in self.settings))
         open(self.recorded, "w").close()
 
     def start(self):

@@ -1,0 +1,216 @@
+"""The accessibility bus restarts (its launcher ends, as when a desktop turns
+accessibility off, and a new one starts): the program is on the new bus again
+within a few seconds, with its whole tree, its places in device pixels, its
+cells' press actions and its focus events; a screen reader started then
+hears it.
+
+The test restarts the bus of its own desktop (scripts/with-desktop.sh, or its
+session bus, starts the launcher; the test ends it by its process id, asked of
+the session bus, and starts the new one). What
+happens on the new bus is read by a fresh process, since this one's AT-SPI
+library stays with the bus it first met."""
+
+import json
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import time
+import unittest
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import zorvel_e2e  # noqa: E402
+from gi.repository import GLib  # noqa: E402
+from test_cells import READING  # noqa: E402
+from zorvel_orca import _child_pids as children  # noqa: E402
+from zorvel_e2e import (IMAGE_NAME, INITIAL_ARRIVAL, WINDOW_TITLE, Zorvel, active_window, extents,  # noqa: E402
+                        has_state, key, park_mouse, pyatspi, run, wait_for)
+
+LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+BACK_WITHIN = 10.0  # seconds from the new bus to the program on it
+DPI = 192
+
+
+def set_dpi(dpi):
+    subprocess.run(["xrdb", "-merge"], input="Xft.dpi: %d\n" % dpi, text=True, check=True, timeout=20)
+
+
+def command_of(pid):
+    try:
+        with open("/proc/%d/cmdline" % pid, "rb") as f:
+            return f.read().split(b"\0")[0].decode()
+    except OSError:
+        return ""
+
+
+def client_geometry(wid):
+    values = {}
+    for line in run("xwininfo", "-id", wid).stdout.splitlines():
+        name, _, value = line.strip().partition(":")
+        values[name] = value.strip()
+    return [int(values[n]) for n in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")]
+
+
+def bus_launcher():
+    """The process id of what owns the accessibility bus's name on this
+    desktop's session bus: the launcher that with-desktop.sh started, or the
+    one the session bus started for the first question about it."""
+    out = run("dbus-send", "--session", "--print-reply=literal", "--dest=org.freedesktop.DBus",
+              "/org/freedesktop/DBus", "org.freedesktop.DBus.GetConnectionUnixProcessID",
+              "string:org.a11y.Bus").stdout.split()
+    return int(out[-1])
+
+
+def bus_address():
+    out = run("dbus-send", "--session", "--print-reply=literal", "--dest=org.a11y.Bus", "/org/a11y/bus",
+              "org.a11y.Bus.GetAddress", check=False).stdout.strip()
+    return out or None
+
+
+class BusRestartTest(unittest.TestCase):
+    def setUp(self):
+        set_dpi(DPI)
+        self.addCleanup(set_dpi, 96)
+        park_mouse()
+        self.z = Zorvel()
+        self.addCleanup(self.stop_program)
+
+    def stop_program(self):
+        # Not Zorvel.stop(): this process's AT-SPI still looks at the old bus.
+        if self.z.alive():
+            self.z.proc.kill()
+        self.z.proc.wait(10)
+        self.z.stderr_file.close()
+
+    def restart_bus(self):
+        """Ends the desktop's bus launcher (with its bus and registry) and starts
+        a new one; returns when the new bus is announced."""
+        launcher = bus_launcher()
+        self.assertEqual(command_of(launcher), LAUNCHER, "the desktop's own bus launcher")
+        before = bus_address()
+        os.kill(launcher, signal.SIGTERM)
+        wait_for(lambda: command_of(launcher) != LAUNCHER, "the old bus launcher to end")
+        launcher = subprocess.Popen([LAUNCHER, "--launch-immediately"], stdin=subprocess.DEVNULL,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+        def end_launcher():
+            for pid in children(launcher.pid):
+                os.kill(pid, signal.SIGTERM)
+            launcher.terminate()
+            launcher.wait(10)
+        self.addCleanup(end_launcher)
+        address = wait_for(lambda: (lambda a: a if a and a != before else None)(bus_address()), "a new bus")
+        return address
+
+    def test_program_is_back_with_its_tree(self):
+        z = self.z
+        z.run_command()
+        z.wait_prihod(INITIAL_ARRIVAL)
+        wid = active_window()
+        self.restart_bus()
+        started = time.monotonic()
+        reader = subprocess.run([sys.executable, os.path.abspath(__file__), "--read", str(z.proc.pid), wid],
+                                capture_output=True, text=True, timeout=120)
+        self.assertEqual(reader.returncode, 0, reader.stderr)
+        seen = json.loads(reader.stdout)
+        self.assertLess(seen["found_after"], BACK_WITHIN)
+        self.assertLess(time.monotonic() - started, BACK_WITHIN + 60)
+        self.assertEqual(seen["window"], seen["client"])
+        self.assertEqual(seen["window"][2:], [882, 360])
+        self.assertEqual(seen["fields"], ["10", "12", "1978"])
+        self.assertEqual(seen["cells"][4], "Квадрат 5 (интуиция): 0")
+        self.assertEqual(seen["cell_5_at_its_middle"], "Квадрат 5 (интуиция): 0")
+        self.assertEqual(seen["box"], READING[5])
+        self.assertEqual(seen["focus_after_tab"], "Месяц")
+        self.assertTrue(z.alive())
+
+        # A screen reader started now meets the program on the new bus and
+        # follows it: the focus moves on from the month field, and Run.
+        if shutil.which("orca") is None:
+            print("zorvel e2e: no screen reader part: orca is missing (package orca)", file=sys.stderr)
+            return
+        from zorvel_orca import ScreenReader
+        sr = ScreenReader()
+        self.addCleanup(sr.stop)
+        sr.start()
+        mark = sr.mark()
+        key("Tab")
+        said = sr.wait_spoken(["Год text.", "1978 selected."], mark)
+        self.assertEqual(said.count("Год text."), 1, said)
+        mark = sr.mark()
+        key("alt+Cyrillic_pe")
+        said = sr.wait_spoken([re.compile(".*Ты пришёл на землю в 14-й раз.*")], mark)
+        print("Orca after the bus restarted, at Tab and Run: %r" % said, file=sys.stderr)
+
+
+def read_after_restart(pid, wid):
+    """In a fresh process: finds the program on the new bus and reads it."""
+    zorvel_e2e.Atspi.set_timeout(5000, 15000)
+    started = time.monotonic()
+
+    def find_app():
+        desktop = pyatspi.Registry.getDesktop(0)
+        for i in range(desktop.childCount):
+            a = desktop.getChildAtIndex(i)
+            if a is not None and a.get_process_id() == pid:
+                return a
+        return None
+    app = wait_for(find_app, "the program on the new bus", BACK_WITHIN)
+    window = wait_for(lambda: next((c for c in app if c is not None and c.name == WINDOW_TITLE), None),
+                      "the main window")
+    found_after = time.monotonic() - started
+    group = next(c for c in window if c.getRole() == pyatspi.ROLE_PANEL)
+    fields = [c.queryText().getText(0, -1) for c in group if c.getRole() == pyatspi.ROLE_TEXT]
+    image = next(c for c in window if c.name == IMAGE_NAME)
+    cells = [c for c in image]
+    x, y, w, h = extents(cells[4])
+    at_middle = window.queryComponent().getAccessibleAtPoint(x + w // 2, y + h // 2, pyatspi.DESKTOP_COORDS)
+
+    focused = []
+
+    def on_focus(event):
+        focused.append(event.source.name)
+    pyatspi.Registry.registerEventListener(on_focus, "focus:")
+    context = GLib.MainContext.default()
+
+    def focus_after_tab():
+        while context.iteration(False):
+            pass
+        return focused[-1] if focused else None
+
+    cells[4].queryAction().doAction(0)
+
+    def box_text():
+        for a in app:
+            if a is not None and a.getRole() == pyatspi.ROLE_ALERT and has_state(a, pyatspi.STATE_ACTIVE):
+                labels = [c.name for c in zorvel_e2e.descendants(a) if c.getRole() == pyatspi.ROLE_LABEL]
+                return max(labels, key=len) if labels else None
+        return None
+    box = wait_for(box_text, "the reading of cell 5")
+    key("Return")
+    wait_for(lambda: has_state(window, pyatspi.STATE_ACTIVE), "the main window active again")
+    time.sleep(0)  # nothing to wait for: the keys below go to the main window
+    key("Tab")
+    focus = wait_for(lambda: (lambda f: f if f == "Месяц" else None)(focus_after_tab()), "the focus event of edMonth")
+    print(json.dumps({
+        "found_after": found_after,
+        "window": list(extents(window)),
+        "client": client_geometry(wid),
+        "fields": fields,
+        "cells": [c.name for c in cells],
+        "cell_5_at_its_middle": at_middle.name if at_middle else None,
+        "box": box,
+        "focus_after_tab": focus,
+    }))
+
+
+if __name__ == "__main__":
+    if len(sys.argv) == 4 and sys.argv[1] == "--read":
+        zorvel_e2e.prepare_keyboard()
+        read_after_restart(int(sys.argv[2]), sys.argv[3])
+    else:
+        zorvel_e2e.main()

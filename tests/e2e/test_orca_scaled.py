@@ -1,0 +1,119 @@
+"""Orca on a desktop at 200 % (Xft.dpi 192): all that the Orca test checks, and
+what a blind user reaches there with the mouse and with flat review, where
+every place Orca is given is in the screen's device pixels. Mouse review over a cell speaks its name and
+count; flat review's click on a cell opens that cell's box; a user who only
+presses Tab and Run hears the keys that read the cells; a field's value is
+heard once as it takes the focus."""
+
+import os
+import re
+import subprocess
+import sys
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import test_orca  # noqa: E402
+from test_cells import READING  # noqa: E402
+from zorvel_e2e import extents, has_state, key, main, move_mouse, park_mouse, pyatspi, wait_for  # noqa: E402
+
+DPI = 192
+CELL_KEYS = "Клавиши с Ctrl+1 по Ctrl+9 показывают текст квадратов"
+
+
+def set_dpi(dpi):
+    subprocess.run(["xrdb", "-merge"], input="Xft.dpi: %d\n" % dpi, text=True, check=True, timeout=20)
+
+
+def centre(acc):
+    x, y, w, h = extents(acc)
+    return (x + w // 2, y + h // 2)
+
+
+class ScaledScreenReaderTest(test_orca.ScreenReaderTest):
+    """Every test of the Orca test, and those below, at 200 %."""
+
+    ORCA_SETTINGS = ("settings.enableMouseReview = True",)
+
+    @classmethod
+    def setUpClass(cls):
+        set_dpi(DPI)
+
+    @classmethod
+    def tearDownClass(cls):
+        set_dpi(96)
+
+    def setUp(self):
+        super().setUp()
+        # The window is drawn at twice its own size.
+        self.assertEqual(extents(self.z.window)[2:], (882, 360))
+
+    def settled(self):
+        self.sr.wait_spoken([test_orca.WINDOW, "День text."], self.start_mark)
+        self.sr.settle()
+
+    def run_square(self):
+        self.settled()
+        said = self.press("alt+Cyrillic_pe", expect=[re.compile(".*Ты пришёл на землю в 14-й раз.*")])
+        self.z.wait_prihod("Ты пришёл на землю в 14-й раз")
+        return said
+
+    def cell(self, number):
+        return [c for c in self.z.image if c is not None][number - 1]
+
+    def test_mouse_review_over_cell_5_speaks_its_name_and_count(self):
+        self.run_square()
+        mark = self.sr.mark()
+        move_mouse(*centre(self.cell(5)))
+        said = self.sr.wait_spoken([re.compile(r".*Квадрат 5 \(интуиция\): 0.*")], mark)
+        print("mouse review over cell 5 at %d dpi: %r" % (DPI, said), file=sys.stderr)
+        park_mouse()
+
+    def test_flat_review_click_on_a_cell_opens_its_box(self):
+        self.run_square()
+        # From the day field's line down to the line of the middle row of
+        # cells, whose first item is cell 4; the click goes to its middle. The
+        # keypad's keys as Num Lock off gives them: every Orca reviews with
+        # these, also where the digits would go into the field.
+        self.press("KP_Up", expect=["День: 10"], quiet=0.3)
+        self.press("KP_Prior", expect=["Пуск"], quiet=0.3)
+        self.press("KP_Prior", expect=[re.compile(r"Квадрат 4 \(здоровье\): 0 Квадрат 5.*")], quiet=0.3)
+        key("KP_Divide")
+        alert = self.z.wait_alert()
+        self.assertEqual(alert.text, READING[4])
+        self.z.answer(alert)
+        wait_for(lambda: has_state(self.z.window, pyatspi.STATE_ACTIVE), "the main window to be active again")
+        self.assertTrue(self.z.alive())
+
+    def test_tab_and_run_tell_the_keys_of_the_cells(self):
+        self.settled()
+        said = []
+        for control in ("edMonth", "edYear", "bnRun"):
+            said += self.press("Tab", expect=[re.compile(".*")])
+            self.z.wait_focus(control)
+        said += self.press("Return", expect=[re.compile(".*" + re.escape(CELL_KEYS) + ".*")])
+        print("Tab, Tab, Tab, Run at %d dpi: %r" % (DPI, said), file=sys.stderr)
+        heard = " ".join(said)
+        self.assertEqual(heard.count(CELL_KEYS), 1, said)
+        # Only the first square brings them.
+        said = self.press("Return", expect=[re.compile(".*Ряды: 5 3 0; 0 0 0; 2 1 3.*")])
+        self.assertNotIn(CELL_KEYS, " ".join(said))
+
+    def test_value_is_heard_once_on_focus(self):
+        self.settled()
+        for control, value in (("edMonth", "12"), ("edYear", "1978")):
+            with self.subTest(control=control):
+                said = self.press("Tab", expect=[re.compile(".*%s.*" % value)], quiet=1.0)
+                self.z.wait_focus(control)
+                self.assertEqual(len([s for s in said if value in s]), 1, said)
+
+    def test_ctrl_5_speaks_the_reading_of_cell_5(self):
+        self.run_square()
+        said = self.press("ctrl+5", expect=[test_orca.CELL_5])
+        print("Ctrl+5 at %d dpi: %r" % (DPI, said), file=sys.stderr)
+        self.assertEqual(said.count(test_orca.CELL_5), 1, said)
+        self.press("Return", expect=["День text."])
+
+
+if __name__ == "__main__":
+    main()
