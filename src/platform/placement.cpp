@@ -26,11 +26,13 @@ struct TFrameExtents
     int Right = 0;
     int Top = 0;
     int Bottom = 0;
+
+    bool operator==(const TFrameExtents &) const = default;
 };
 
 // Where the client area of a window of the given size, in logical pixels,
 // stands when its frame is in the middle of the screen.
-QPoint centredClientPosition(const QWidget *window, const TFrameExtents &frame)
+QPoint centredClientPosition(const QWidget *window, QSize size, const TFrameExtents &frame)
 {
     const QScreen *screen = window->screen();
     if (!screen)
@@ -39,8 +41,8 @@ QPoint centredClientPosition(const QWidget *window, const TFrameExtents &frame)
     const qreal ratio = window->devicePixelRatio();
     const QRect area = screen->geometry();
     const auto device = [ratio](int logical) { return int(std::lround(logical * ratio)); };
-    const int outerWidth = device(window->width()) + frame.Left + frame.Right;
-    const int outerHeight = device(window->height()) + frame.Top + frame.Bottom;
+    const int outerWidth = device(size.width()) + frame.Left + frame.Right;
+    const int outerHeight = device(size.height()) + frame.Top + frame.Bottom;
     const int x = std::max(0, (device(area.width()) - outerWidth) / 2) + frame.Left;
     const int y = std::max(0, (device(area.height()) - outerHeight) / 2) + frame.Top;
     return area.topLeft() + QPoint(int(std::lround(x / ratio)), int(std::lround(y / ratio)));
@@ -94,8 +96,11 @@ public:
     }
 
     // Centres the window once more as soon as the window manager has framed
-    // it, should its frame differ from the estimate.
-    void watch(xcb_window_t window, QWidget *widget) { FWatched.insert(window, widget); }
+    // it, should its frame differ from the one it was placed for.
+    void watch(xcb_window_t window, QWidget *widget, const TFrameExtents &placedFor)
+    {
+        FWatched.insert(window, {widget, widget->size(), placedFor});
+    }
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
     {
@@ -252,7 +257,8 @@ private:
     // once it has done all of that, the window is centred with its real frame.
     void framed(xcb_window_t window)
     {
-        const QPointer<QWidget> widget = FWatched.value(window);
+        const TWatched watched = FWatched.value(window);
+        const QPointer<QWidget> widget = watched.Widget;
         if (!widget) {
             FWatched.remove(window);
             return;
@@ -272,15 +278,14 @@ private:
             return;
         FWatched.remove(window);
         FLastSeen = *frame;
+        if (*frame == watched.PlacedFor)
+            return;
+        // The size it was placed with: while the window manager takes it on,
+        // Qt can for a moment report the size the window was created with.
         // Not from inside Qt's event delivery: once it has handled this event.
+        const QRect place(centredClientPosition(widget, watched.Size, *frame), watched.Size);
         QMetaObject::invokeMethod(
-            widget,
-            [widget, frame = *frame] {
-                const QPoint place = centredClientPosition(widget, frame);
-                if (widget->pos() != place)
-                    widget->setGeometry(QRect(place, widget->size()));
-            },
-            Qt::QueuedConnection);
+            widget, [widget, place] { widget->setGeometry(place); }, Qt::QueuedConnection);
     }
 
     static constexpr int16_t MarkerX = -100;
@@ -293,7 +298,13 @@ private:
     xcb_atom_t FRequestFrameExtents = XCB_ATOM_NONE;
     xcb_atom_t FFrameExtents = XCB_ATOM_NONE;
     TFrameExtents FLastSeen;
-    QHash<xcb_window_t, QPointer<QWidget>> FWatched;
+    struct TWatched
+    {
+        QPointer<QWidget> Widget;
+        QSize Size;
+        TFrameExtents PlacedFor;
+    };
+    QHash<xcb_window_t, TWatched> FWatched;
 };
 
 } // namespace
@@ -304,13 +315,14 @@ void CentreOnScreen(QWidget *window)
     if (!frames) {
         // Elsewhere the window has no frame (offscreen), or the compositor
         // places windows itself and ignores a position (Wayland).
-        window->move(centredClientPosition(window, {}));
+        window->move(centredClientPosition(window, window->size(), {}));
         return;
     }
     const auto id = xcb_window_t(window->winId());
-    const QPoint place = centredClientPosition(window, frames->frameFor(id));
+    const TFrameExtents frame = frames->frameFor(id);
     // A client position: Qt gives it to the window manager with static
     // gravity, so the client area stands exactly there.
-    window->setGeometry(QRect(place, window->size()));
-    frames->watch(id, window);
+    window->setGeometry(
+        QRect(centredClientPosition(window, window->size(), frame), window->size()));
+    frames->watch(id, window, frame);
 }
