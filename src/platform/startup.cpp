@@ -44,15 +44,19 @@ struct sigaction PreviousActions[std::size(EndingSignals)];
 // Why a display that Qt would have tried does not answer, learnt before Qt starts.
 QByteArray DisplayFailure;
 
-// XDG_RUNTIME_DIR in place of one that is unset or missing: a path that can
-// never be made, so that Qt, which otherwise makes /tmp/runtime-$USER or the
-// missing folder, makes nothing.
+// Qt 6.4 makes the runtime folder that XDG_RUNTIME_DIR names when it is
+// missing, and $TMPDIR/runtime-$USER when it is unset or unusable. In place of
+// a missing one the program names a folder that can never be made, inside
+// /dev/null, and while Qt starts (when it looks there) TMPDIR too: Qt finds no
+// runtime folder and makes none.
+const char *const NoFolder = "/dev/null";
 const char *const NoRuntimeFolder = "/dev/null/no-runtime-folder";
 QByteArray RuntimeNote;
+std::optional<QByteArray> TmpDir;
 
 bool aboutNoRuntimeFolder(const QString &message)
 {
-    return message.contains(QLatin1StringView(NoRuntimeFolder));
+    return message.contains(QLatin1StringView(NoFolder) + u'/');
 }
 
 const char *const NoDisplayHint =
@@ -264,8 +268,8 @@ void checkLimits()
     }
 }
 
-// Qt's complaints about the stand-in are kept back: the program says in a line
-// of its own why there is no runtime folder.
+// Qt's complaints about the stand-ins are kept back: the program says in a
+// line of its own why there is no runtime folder.
 void keepRuntimeFolderAway()
 {
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
@@ -283,6 +287,19 @@ void keepRuntimeFolderAway()
         return;
     }
     qputenv("XDG_RUNTIME_DIR", NoRuntimeFolder);
+    TmpDir = qEnvironmentVariableIsSet("TMPDIR") ? qgetenv("TMPDIR") : QByteArray();
+    qputenv("TMPDIR", NoFolder);
+}
+
+void restoreTmpDir()
+{
+    if (!TmpDir)
+        return;
+    if (TmpDir->isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", *TmpDir);
+    TmpDir.reset();
 }
 
 // The platforms Qt tries, in its own order: those QT_QPA_PLATFORM names, or
@@ -466,6 +483,7 @@ void TDisplayStart::Connected()
     qInstallMessageHandler(laterMessages);
     holdUntilEnd(false);
     HeldLength = 0;
+    restoreTmpDir();
     writeAll(STDERR_FILENO, RuntimeNote);
     for (const QString &note : std::as_const(StartupNotes))
         qInfo("%s", qPrintable(note));
