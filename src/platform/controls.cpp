@@ -2,12 +2,14 @@
 
 #include "graphics.h"
 #include "guard.h"
+#include "longtext.h"
 
 #include <QFocusEvent>
 #include <QIconEngine>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QStyleOptionFrame>
 #include <QTimer>
 
 #include <algorithm>
@@ -250,9 +252,83 @@ void TForm::showEvent(QShowEvent *event)
 
 // TEdit
 
-TEdit::TEdit(QWidget *parent) : QLineEdit(parent)
+TEdit::TEdit(QWidget *parent)
+    : QLineEdit(parent), FLongText(new TLongText(this, [this] { return textRect(); }))
 {
     setMaxLength(INT_MAX);
+}
+
+void TEdit::SetText(const QString &text)
+{
+    FLongText->Prepare(text.size() - this->text().size());
+    setText(text);
+}
+
+std::optional<QRect> TEdit::LongTextBox(int offset) const
+{
+    if (!FLongText->Active())
+        return std::nullopt;
+    return FLongText->CharacterBox(offset);
+}
+
+std::optional<int> TEdit::LongTextOffsetAt(const QPoint &point) const
+{
+    if (!FLongText->Active())
+        return std::nullopt;
+    return FLongText->OffsetAt(point);
+}
+
+// The rectangle inside the frame and the margins that the text is drawn in.
+QRect TEdit::textRect() const
+{
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    return style()->subElementRect(QStyle::SE_LineEditContents, &panel, this) - textMargins();
+}
+
+void TEdit::paintEvent(QPaintEvent *event)
+{
+    if (!FLongText->Active()) {
+        QLineEdit::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
+    FLongText->Paint(painter);
+}
+
+void TEdit::mousePressEvent(QMouseEvent *event)
+{
+    FLongText->Active() ? FLongText->MousePress(event) : QLineEdit::mousePressEvent(event);
+}
+
+void TEdit::mouseMoveEvent(QMouseEvent *event)
+{
+    FLongText->Active() ? FLongText->MouseMove(event) : QLineEdit::mouseMoveEvent(event);
+}
+
+void TEdit::mouseReleaseEvent(QMouseEvent *event)
+{
+    FLongText->Active() ? FLongText->MouseRelease(event) : QLineEdit::mouseReleaseEvent(event);
+}
+
+void TEdit::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    FLongText->Active() ? FLongText->MouseDoubleClick(event)
+                        : QLineEdit::mouseDoubleClickEvent(event);
+}
+
+void TEdit::contextMenuEvent(QContextMenuEvent *event)
+{
+    FLongText->Active() ? FLongText->ContextMenu(event) : QLineEdit::contextMenuEvent(event);
+}
+
+void TEdit::passOn(QKeyEvent *event)
+{
+    if (!FLongText->KeyPress(event))
+        QLineEdit::keyPressEvent(event);
 }
 
 void TEdit::SetFocus()
@@ -292,7 +368,7 @@ void TEdit::keyPressEvent(QKeyEvent *event)
     else if (event->text().size() == 1)
         key = event->text().front();
     else {
-        QLineEdit::keyPressEvent(event);
+        passOn(event);
         return;
     }
 
@@ -303,7 +379,7 @@ void TEdit::keyPressEvent(QKeyEvent *event)
     else if (key != typed)
         insert(QString(key));
     else
-        QLineEdit::keyPressEvent(event);
+        passOn(event);
 }
 
 // TButton

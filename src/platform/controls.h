@@ -7,6 +7,9 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
+
+class TLongText;
 
 // The events a handler can be given: the control that raised it comes first.
 using TNotifyEvent = std::function<void(QObject *Sender)>;
@@ -75,8 +78,9 @@ private:
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(TForm::TBorderIcons)
 
-// A single-line text field. Takes any text of any length; selects its whole
-// text when it gets the focus other than by a mouse click.
+// A single-line text field. Takes any text of any length, and stays as quick
+// at any length (a long text is shown by TLongText); selects its whole text
+// when it gets the focus other than by a mouse click.
 class TEdit : public QLineEdit
 {
     Q_OBJECT
@@ -85,6 +89,15 @@ public:
     explicit TEdit(QWidget *parent = nullptr);
 
     void SetFocus();
+    // Replaces the whole text, of any length (setText() lays a long text out
+    // whole once before the field shows it itself).
+    void SetText(const QString &text);
+
+    // While the field shows a long text itself: the box of the character at
+    // the offset and the offset at a point of the field, as a line edit of
+    // Qt's gives them; nothing while Qt's line edit shows the text.
+    std::optional<QRect> LongTextBox(int offset) const;
+    std::optional<int> LongTextOffsetAt(const QPoint &point) const;
 
     // Each typed character (Enter as carriage return, code 13) before the field
     // sees it; a handler that sets Key to 0 swallows it.
@@ -94,10 +107,20 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    QRect textRect() const;
+    void passOn(QKeyEvent *event);
+
     // Still the window's focus while another window is active.
     bool FFocusWhileAway = false;
+    TLongText *FLongText;
 };
 
 // A push button: a click, Space, or Enter while focused presses it; so do its
