@@ -475,9 +475,9 @@ bool TLongText::KeyPress(QKeyEvent *event)
         if (editable)
             undoOrRedo(event == QKeySequence::Undo);
     } else if (event == QKeySequence::MoveToNextChar)
-        moveTo(selected ? FEdit->selectionEnd() : character(true), false);
+        moveTo(character(true), false);
     else if (event == QKeySequence::MoveToPreviousChar)
-        moveTo(selected ? FEdit->selectionStart() : character(false), false);
+        moveTo(character(false), false);
     else if (event == QKeySequence::SelectNextChar)
         moveTo(character(true), true);
     else if (event == QKeySequence::SelectPreviousChar)
