@@ -96,7 +96,8 @@ void TstLongText::press(QWidget *widget, const TKeys &keys)
     for (const TKey &key : keys) {
         if (!key.Text.isEmpty()) {
             for (const QChar c : key.Text)
-                QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+                QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c),
+                                    Qt::NoModifier);
         } else
             QTest::keyClick(widget, key.Key, key.Modifiers);
     }
@@ -117,26 +118,40 @@ void TstLongText::keysDoAsQtsLineEdit_data()
         << 20 << TKeys{Shift(Qt::Key_Left), Shift(Qt::Key_Left), {Qt::Key_Right}};
     QTest::newRow("left from a selection")
         << 20 << TKeys{Shift(Qt::Key_Right), Shift(Qt::Key_Right), {Qt::Key_Left}};
-    QTest::newRow("words forward")
-        << 0 << TKeys{Ctrl(Qt::Key_Right), Ctrl(Qt::Key_Right), Ctrl(Qt::Key_Right), Ctrl(Qt::Key_Right)};
+    QTest::newRow("words forward") << 0
+                                   << TKeys{Ctrl(Qt::Key_Right), Ctrl(Qt::Key_Right),
+                                            Ctrl(Qt::Key_Right), Ctrl(Qt::Key_Right)};
     QTest::newRow("words back from the end")
-        << end << TKeys{Ctrl(Qt::Key_Left), Ctrl(Qt::Key_Left), Ctrl(Qt::Key_Left), Ctrl(Qt::Key_Left)};
-    QTest::newRow("select words")
-        << 40 << TKeys{{Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier},
-                       {Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier},
-                       {Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier}};
+        << end
+        << TKeys{Ctrl(Qt::Key_Left), Ctrl(Qt::Key_Left), Ctrl(Qt::Key_Left), Ctrl(Qt::Key_Left)};
+    QTest::newRow("select words") << 40
+                                  << TKeys{{Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier},
+                                           {Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier},
+                                           {Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier}};
     QTest::newRow("delete, backspace") << 100 << TKeys{{Qt::Key_Delete}, {Qt::Key_Backspace}};
     QTest::newRow("delete words") << 100 << TKeys{Ctrl(Qt::Key_Delete), Ctrl(Qt::Key_Backspace)};
-    QTest::newRow("home, end, typed") << 50 << TKeys{{Qt::Key_Home}, {{}, {}, u"7"_qs}, {Qt::Key_End},
-                                                     {{}, {}, u"год"_qs}};
+    QTest::newRow("home, end, typed")
+        << 50 << TKeys{{Qt::Key_Home}, {{}, {}, u"7"_qs}, {Qt::Key_End}, {{}, {}, u"год"_qs}};
     QTest::newRow("typed over a selection")
         << 60 << TKeys{Shift(Qt::Key_Right), Shift(Qt::Key_Right), {{}, {}, u"x"_qs}};
-    QTest::newRow("undo, redo") << 70 << TKeys{{{}, {}, u"abc"_qs}, {Qt::Key_Backspace}, Ctrl(Qt::Key_Z),
-                                               Ctrl(Qt::Key_Z), {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier}};
-    QTest::newRow("cut, paste")
-        << 80 << TKeys{Shift(Qt::Key_Right), Shift(Qt::Key_Right), Ctrl(Qt::Key_X), {Qt::Key_End}, Ctrl(Qt::Key_V)};
-    QTest::newRow("copy, paste")
-        << 90 << TKeys{Shift(Qt::Key_Left), Shift(Qt::Key_Left), Ctrl(Qt::Key_C), {Qt::Key_Home}, Ctrl(Qt::Key_V)};
+    QTest::newRow("undo, redo") << 70
+                                << TKeys{{{}, {}, u"abc"_qs},
+                                         {Qt::Key_Backspace},
+                                         Ctrl(Qt::Key_Z),
+                                         Ctrl(Qt::Key_Z),
+                                         {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier}};
+    QTest::newRow("cut, paste") << 80
+                                << TKeys{Shift(Qt::Key_Right),
+                                         Shift(Qt::Key_Right),
+                                         Ctrl(Qt::Key_X),
+                                         {Qt::Key_End},
+                                         Ctrl(Qt::Key_V)};
+    QTest::newRow("copy, paste") << 90
+                                 << TKeys{Shift(Qt::Key_Left),
+                                          Shift(Qt::Key_Left),
+                                          Ctrl(Qt::Key_C),
+                                          {Qt::Key_Home},
+                                          Ctrl(Qt::Key_V)};
     QTest::newRow("select all, typed") << 0 << TKeys{Ctrl(Qt::Key_A), {{}, {}, u"10"_qs}};
 }
 
@@ -205,12 +220,14 @@ void TstLongText::cursorShownAtAnyLength()
     // shows the text around it, with the cursor inside the field.
     FEdit->SetText(longText(1000000));
     FEdit->setFocus();
-    for (const TKeys &keys : {TKeys{{Qt::Key_Home}}, TKeys{{Qt::Key_End}}, TKeys{Ctrl(Qt::Key_Left)},
-                              TKeys{{Qt::Key_Home}, Ctrl(Qt::Key_Right), Ctrl(Qt::Key_Right)}}) {
+    for (const TKeys &keys :
+         {TKeys{{Qt::Key_Home}}, TKeys{{Qt::Key_End}}, TKeys{Ctrl(Qt::Key_Left)},
+          TKeys{{Qt::Key_Home}, Ctrl(Qt::Key_Right), Ctrl(Qt::Key_Right)}}) {
         press(FEdit, keys);
         const QRect box = *FEdit->LongTextBox(std::max(0, FEdit->cursorPosition() - 1));
         QVERIFY2(box.right() <= FEdit->width() && box.left() >= 0,
-                 qPrintable(u"the character before the cursor at %1, %2 wide"_qs.arg(box.x()).arg(box.width())));
+                 qPrintable(u"the character before the cursor at %1, %2 wide"_qs.arg(box.x()).arg(
+                     box.width())));
         const QImage shown = FEdit->grab().toImage();
         int inked = 0;
         for (int x = 0; x < shown.width(); ++x)

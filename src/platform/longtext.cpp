@@ -392,11 +392,18 @@ void TLongText::replaceSelection(const QString &text)
             FEdit->insert(text);
         return;
     }
-    QString result = FEdit->text();
-    result.replace(start, end - start, text);
+    // A string of its own size: one cut down in place keeps its whole capacity.
+    QString result;
+    {
+        const QString old = FEdit->text();
+        result.reserve(old.size() - (end - start) + text.size());
+        result.append(QStringView(old).left(start));
+        result.append(text);
+        result.append(QStringView(old).mid(end));
+    }
     Prepare(result.size() - FEdit->text().size());
     FEdit->setText(result);
-    result.clear();
+    result = QString();
     FEdit->setCursorPosition(start + int(text.size()));
 }
 
