@@ -283,9 +283,8 @@ def write_authority(path, cookie):
                 + counted(cookie))
 
 
-class AuthorisationTest(unittest.TestCase):
-    """An X server that asks for a cookie: a client without one, or with a
-    wrong one, is refused, and the program says so with the server's reason."""
+class OwnXServer(unittest.TestCase):
+    """An X server of the test's own, which asks for a cookie."""
 
     def setUp(self):
         self.folder = tempfile.mkdtemp()
@@ -302,13 +301,19 @@ class AuthorisationTest(unittest.TestCase):
             self.display = ":" + f.readline().strip()
 
     def end_server(self):
-        self.server.terminate()
+        if self.server.poll() is None:
+            self.server.terminate()
         self.server.wait(10)
 
     def env(self, authority):
         env = dict(os.environ, DISPLAY=self.display, XAUTHORITY=authority)
         env.pop("WAYLAND_DISPLAY", None)
         return env
+
+
+class AuthorisationTest(OwnXServer):
+    """A client without the cookie, or with a wrong one, is refused, and the
+    program says so with the server's reason."""
 
     def test_refused_client_is_told_why(self):
         wrong = os.path.join(self.folder, "wrong")
@@ -334,6 +339,29 @@ class AuthorisationTest(unittest.TestCase):
         finally:
             proc.kill()
             proc.communicate()
+
+
+class XServerGoneTest(OwnXServer):
+    """The X server goes away under the running program: it ends with status 1
+    and, under the sanitizers, no finding (fontconfig's configuration, still in
+    use at that moment, is suppressed with its reason in tests/lsan.supp)."""
+
+    def test_program_ends_when_the_server_goes(self):
+        proc = subprocess.Popen([zorvel_e2e.PROGRAM], env=self.env(self.authority), stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        try:
+            search = ["xdotool", "search", "--pid", str(proc.pid), "--name", "^%s$" % WINDOW_TITLE]
+            wait_for(lambda: subprocess.run(search, env=self.env(self.authority), capture_output=True,
+                                            text=True).stdout.strip(), "the main window on the display")
+            self.end_server()
+            _, err = proc.communicate(timeout=30)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.communicate()
+        err = err.decode(errors="replace")
+        self.assertEqual(proc.returncode, 1, err)
+        self.assertNotIn("Sanitizer", err)
 
 
 class RuntimeFolderTest(unittest.TestCase):
