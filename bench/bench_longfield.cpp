@@ -11,13 +11,12 @@
 #include "main.h"
 #include "platform/application.h"
 #include "platform/controls.h"
+#include "xserver.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
-#include <QEvent>
 #include <QTest>
-#include <xcb/xcb.h>
 
 #include <sys/resource.h>
 
@@ -28,29 +27,6 @@
 #include <vector>
 
 namespace {
-
-class PaintWatch : public QObject
-{
-public:
-    bool Painted = false;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            Painted = true;
-        return false;
-    }
-};
-
-void waitForServer()
-{
-    const auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11)
-        return;
-    xcb_connection_t *connection = x11->connection();
-    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
-}
 
 long residentKib()
 {

@@ -201,6 +201,18 @@ def sanitized():
         return b"__asan_init" in f.read()
 
 
+def run_and_close(test, **start):
+    """Starts the program, has it Run, closes it with Alt+F4: its stderr."""
+    z = Zorvel(**start)
+    test.addCleanup(z.stop)
+    z.run_command()
+    z.wait_prihod(INITIAL_ARRIVAL)
+    key("alt+F4")
+    test.assertEqual(z.wait_exit(), 0, z.stderr())
+    z.stop()
+    return z.stderr()
+
+
 def limited(kind, value):
     return lambda: resource.setrlimit(kind, (value, value))
 
@@ -255,13 +267,7 @@ class LimitTest(unittest.TestCase):
             needs += [(resource.RLIMIT_AS, 262144 * 1024), (resource.RLIMIT_DATA, 65536 * 1024)]
         for kind, value in needs:
             with self.subTest(limit=kind):
-                z = Zorvel(preexec_fn=limited(kind, value))
-                self.addCleanup(z.stop)
-                z.run_command()
-                z.wait_prihod(INITIAL_ARRIVAL)
-                key("alt+F4")
-                self.assertEqual(z.wait_exit(), 0, z.stderr())
-                z.stop()
+                run_and_close(self, preexec_fn=limited(kind, value))
 
     def test_a_start_that_dies_under_a_limit_leaves_its_words(self):
         if sanitized():
@@ -310,6 +316,22 @@ class OwnXServer(unittest.TestCase):
         env.pop("WAYLAND_DISPLAY", None)
         return env
 
+    def start_with_cookie(self):
+        """The program on this server, with the cookie: started once its window is up."""
+        proc = subprocess.Popen([zorvel_e2e.PROGRAM], env=self.env(self.authority), stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self.addCleanup(self.end_program, proc)
+        search = ["xdotool", "search", "--pid", str(proc.pid), "--name", "^%s$" % WINDOW_TITLE]
+        wait_for(lambda: subprocess.run(search, env=self.env(self.authority), capture_output=True,
+                                        text=True).stdout.strip(), "the main window on the display")
+        return proc
+
+    @staticmethod
+    def end_program(proc):
+        if proc.poll() is None:
+            proc.kill()
+        proc.communicate()
+
 
 class AuthorisationTest(OwnXServer):
     """A client without the cookie, or with a wrong one, is refused, and the
@@ -330,15 +352,7 @@ class AuthorisationTest(OwnXServer):
                     % (self.display, reason)))
 
     def test_client_with_the_cookie_starts(self):
-        proc = subprocess.Popen([zorvel_e2e.PROGRAM], env=self.env(self.authority), stdin=subprocess.DEVNULL,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        try:
-            search = ["xdotool", "search", "--pid", str(proc.pid), "--name", "^%s$" % WINDOW_TITLE]
-            wait_for(lambda: subprocess.run(search, env=self.env(self.authority), capture_output=True,
-                                            text=True).stdout.strip(), "the main window on the display")
-        finally:
-            proc.kill()
-            proc.communicate()
+        self.start_with_cookie()
 
 
 class XServerGoneTest(OwnXServer):
@@ -347,18 +361,9 @@ class XServerGoneTest(OwnXServer):
     use at that moment, is suppressed with its reason in tests/lsan.supp)."""
 
     def test_program_ends_when_the_server_goes(self):
-        proc = subprocess.Popen([zorvel_e2e.PROGRAM], env=self.env(self.authority), stdin=subprocess.DEVNULL,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        try:
-            search = ["xdotool", "search", "--pid", str(proc.pid), "--name", "^%s$" % WINDOW_TITLE]
-            wait_for(lambda: subprocess.run(search, env=self.env(self.authority), capture_output=True,
-                                            text=True).stdout.strip(), "the main window on the display")
-            self.end_server()
-            _, err = proc.communicate(timeout=30)
-        finally:
-            if proc.poll() is None:
-                proc.kill()
-                proc.communicate()
+        proc = self.start_with_cookie()
+        self.end_server()
+        _, err = proc.communicate(timeout=30)
         err = err.decode(errors="replace")
         self.assertEqual(proc.returncode, 1, err)
         self.assertNotIn("Sanitizer", err)
@@ -380,14 +385,7 @@ class RuntimeFolderTest(unittest.TestCase):
             env.pop("XDG_RUNTIME_DIR", None)
         else:
             env["XDG_RUNTIME_DIR"] = runtime
-        z = Zorvel(env=env)
-        self.addCleanup(z.stop)
-        z.run_command()
-        z.wait_prihod(INITIAL_ARRIVAL)
-        key("alt+F4")
-        self.assertEqual(z.wait_exit(), 0, z.stderr())
-        z.stop()
-        return z.stderr()
+        return run_and_close(self, env=env)
 
     def test_no_runtime_folder_is_made(self):
         missing = os.path.join(self.folder, "missing")
