@@ -2,8 +2,10 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -164,8 +166,16 @@ int connectTcp(TSocket &socket, const TDisplayName &name, qint64 deadline, QByte
     return error;
 }
 
-// The cookie for the display from the authority file, or nothing.
-QByteArray cookieFor(quint16 family, const QByteArray &address, int number)
+struct TCookie
+{
+    QByteArray Data;
+    // The file has an entry for the display of another kind than the cookie
+    // (XDM-AUTHORIZATION-1, say), which Xlib may offer where this does not.
+    bool OtherKinds = false;
+};
+
+// The cookie for the display from the authority file, found as Xlib finds it.
+TCookie cookieFor(quint16 family, const QByteArray &address, int number)
 {
     QByteArray path = qgetenv("XAUTHORITY");
     if (path.isEmpty()) {
@@ -186,21 +196,44 @@ QByteArray cookieFor(quint16 family, const QByteArray &address, int number)
         into = file.read(length);
         return into.size() == length;
     };
+    TCookie found;
     for (;;) {
         uchar familyBytes[2];
         if (file.read(reinterpret_cast<char *>(familyBytes), 2) != 2)
-            return {};
+            return found;
         const quint16 entryFamily = quint16(familyBytes[0] << 8 | familyBytes[1]);
         QByteArray entryAddress, entryNumber, entryName, entryData;
         if (!readCounted(entryAddress) || !readCounted(entryNumber) || !readCounted(entryName) ||
             !readCounted(entryData))
-            return {};
+            return found;
         const bool place =
             entryFamily == FamilyWild || (entryFamily == family && entryAddress == address);
         const bool display = entryNumber.isEmpty() || entryNumber == wanted;
-        if (place && display && entryName == CookieName)
-            return entryData;
+        if (!place || !display)
+            continue;
+        if (entryName != CookieName)
+            found.OtherKinds = true;
+        else if (found.Data.isEmpty())
+            found.Data = entryData;
     }
+}
+
+// This machine's name, under which the authority file holds its local displays.
+QByteArray hostName()
+{
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    return host;
+}
+
+// A display reached over TCP on this machine itself (ssh -X forwards to one)
+// is looked up as a local one, as Xlib does.
+bool loopback(quint16 family, const QByteArray &address)
+{
+    if (family == FamilyInternet)
+        return address.size() == 4 && uchar(address[0]) == 127;
+    static const QByteArray any6(15, '\0');
+    return family == FamilyInternet6 && address == any6 + '\1';
 }
 
 QByteArray padded(QByteArray bytes)
@@ -279,16 +312,19 @@ std::optional<TDisplayAnswer> AskXServer(const QByteArray &display, int timeoutM
     int error = 0;
     if (name->Host.isEmpty()) {
         error = connectLocal(socket, name->Number, deadline);
-        char host[256] = {};
-        ::gethostname(host, sizeof host - 1);
-        address = host;
+        address = hostName();
     } else {
         error = connectTcp(socket, *name, deadline, address, family);
+        if (loopback(family, address)) {
+            family = FamilyLocal;
+            address = hostName();
+        }
     }
     if (error != 0)
         return failure(error);
 
-    const QByteArray cookie = cookieFor(family, address, name->Number);
+    const TCookie found = cookieFor(family, address, name->Number);
+    const QByteArray &cookie = found.Data;
     const QByteArray authName = cookie.isEmpty() ? QByteArray() : CookieName;
     QByteArray request;
     const auto put16 = [&request](int value) {
@@ -315,8 +351,14 @@ std::optional<TDisplayAnswer> AskXServer(const QByteArray &display, int timeoutM
         return answer;
     }
     const auto status = uchar(head[0]);
-    if (status == 1)
-        return TDisplayAnswer{TDisplayAnswer::Accepted, 0, {}};
+    if (status == 1) {
+        TDisplayAnswer accepted{TDisplayAnswer::Accepted, 0, {}};
+        std::swap(accepted.Connection, socket.Fd);
+        return accepted;
+    }
+    // Refused what this could offer, which is not all that Xlib may offer.
+    if (found.OtherKinds)
+        return std::nullopt;
     quint16 words = 0;
     std::memcpy(&words, head.constData() + 6, 2);
     QByteArray rest;

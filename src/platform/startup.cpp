@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -43,6 +44,9 @@ struct sigaction PreviousActions[std::size(EndingSignals)];
 
 // Why a display that Qt would have tried does not answer, learnt before Qt starts.
 QByteArray DisplayFailure;
+// The X server's connection that answered, kept until Qt has its own, so that
+// the server does not reset in between.
+int XConnection = -1;
 
 // Qt 6.4 makes the runtime folder that XDG_RUNTIME_DIR names when it is
 // missing, and $TMPDIR/runtime-$USER when it is unset or unusable. In place of
@@ -182,6 +186,9 @@ void holdUntilEnd(bool holding)
             action.sa_flags = SA_NODEFER;
             ::sigemptyset(&action.sa_mask);
             ::sigaction(EndingSignals[i], &action, &PreviousActions[i]);
+            // A signal that is ignored (SIGHUP under nohup) stays ignored.
+            if (PreviousActions[i].sa_handler == SIG_IGN)
+                ::sigaction(EndingSignals[i], &PreviousActions[i], nullptr);
         } else {
             ::sigaction(EndingSignals[i], &PreviousActions[i], nullptr);
         }
@@ -375,6 +382,8 @@ QByteArray displayFailure(const QByteArray &platform)
         if (display.isEmpty())
             return printed(NoDisplayHint, ProgramName.constData(), ProgramCommand.constData());
         const std::optional<TDisplayAnswer> answer = AskXServer(display, KnockTimeoutMs);
+        if (answer && answer->Connection >= 0)
+            XConnection = answer->Connection;
         return answer ? xFailure(*answer, display) : QByteArray();
     }
     if (platform == "wayland" || platform == "wayland-egl") {
@@ -481,6 +490,8 @@ TDisplayStart::TDisplayStart(const char *argv0)
 void TDisplayStart::Connected()
 {
     qInstallMessageHandler(laterMessages);
+    if (XConnection >= 0)
+        ::close(std::exchange(XConnection, -1));
     holdUntilEnd(false);
     HeldLength = 0;
     restoreTmpDir();

@@ -322,8 +322,14 @@ class OwnXServer(unittest.TestCase):
                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         self.addCleanup(self.end_program, proc)
         search = ["xdotool", "search", "--pid", str(proc.pid), "--name", "^%s$" % WINDOW_TITLE]
-        wait_for(lambda: subprocess.run(search, env=self.env(self.authority), capture_output=True,
-                                        text=True).stdout.strip(), "the main window on the display")
+
+        def shown():
+            if proc.poll() is not None:
+                raise AssertionError("the program ended with status %s: %s"
+                                     % (proc.returncode, proc.communicate()[1].decode(errors="replace")))
+            return subprocess.run(search, env=self.env(self.authority), capture_output=True, text=True).stdout.strip()
+        # A sanitized program on a busy machine takes its time to show the window.
+        wait_for(shown, "the main window on the display", timeout=60)
         return proc
 
     @staticmethod
