@@ -61,6 +61,7 @@ private slots:
     void showsItselfOnlyWhileLong();
     void bigPasteKeepsNoUndoRecord();
     void cursorShownAtAnyLength();
+    void inputMethodsSeeTheTextAroundTheCursor();
 
 private:
     void press(QWidget *widget, const TKeys &keys);
@@ -234,6 +235,27 @@ void TstLongText::cursorShownAtAnyLength()
             inked += qGray(shown.pixel(x, shown.height() / 2)) < 100;
         QVERIFY2(inked > 0, "no text shown");
     }
+}
+
+void TstLongText::inputMethodsSeeTheTextAroundTheCursor()
+{
+    // The stretch around the cursor, with the cursor's place in it, rather than
+    // a million characters at each question.
+    const QString text = longText(1000000);
+    FEdit->SetText(text);
+    FEdit->setFocus();
+    FEdit->setSelection(500000, -10);
+    const QString around = FEdit->inputMethodQuery(Qt::ImSurroundingText).toString();
+    const int cursor = FEdit->inputMethodQuery(Qt::ImCursorPosition).toInt();
+    const int anchor = FEdit->inputMethodQuery(Qt::ImAnchorPosition).toInt();
+    QVERIFY(around.size() <= 4096);
+    QCOMPARE(around.mid(cursor, 100), text.mid(FEdit->cursorPosition(), 100));
+    QCOMPARE(around.mid(cursor, anchor - cursor), FEdit->selectedText());
+    QCOMPARE(FEdit->inputMethodQuery(Qt::ImTextBeforeCursor).toString() +
+                 FEdit->inputMethodQuery(Qt::ImTextAfterCursor).toString(),
+             around);
+    QVERIFY(
+        FEdit->rect().contains(FEdit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center()));
 }
 
 ZORVEL_GUI_TEST_MAIN(TstLongText)

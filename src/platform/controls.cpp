@@ -325,6 +325,15 @@ void TEdit::contextMenuEvent(QContextMenuEvent *event)
     FLongText->Active() ? FLongText->ContextMenu(event) : QLineEdit::contextMenuEvent(event);
 }
 
+QVariant TEdit::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    if (FLongText->Active()) {
+        if (QVariant answer = FLongText->InputMethodQuery(query); answer.isValid())
+            return answer;
+    }
+    return QLineEdit::inputMethodQuery(query);
+}
+
 void TEdit::passOn(QKeyEvent *event)
 {
     if (!FLongText->KeyPress(event))

@@ -99,6 +99,8 @@ public:
     std::optional<QRect> LongTextBox(int offset) const;
     std::optional<int> LongTextOffsetAt(const QPoint &point) const;
 
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
     // Each typed character (Enter as carriage return, code 13) before the field
     // sees it; a handler that sets Key to 0 swallows it.
     TKeyPressEvent OnKeyPress;

@@ -337,6 +337,32 @@ QRect TLongText::CursorBox() const
                  line.Rect.height() + 1);
 }
 
+QVariant TLongText::InputMethodQuery(Qt::InputMethodQuery query) const
+{
+    constexpr int Around = 1024;
+    const int cursor = FEdit->cursorPosition();
+    const int length = int(FEdit->text().size());
+    const int from = std::max(0, cursor - Around);
+    const int to = std::min(length, cursor + Around);
+    switch (query) {
+    case Qt::ImCursorRectangle:
+    case Qt::ImAnchorRectangle:
+        return CursorBox();
+    case Qt::ImSurroundingText:
+        return FEdit->text().mid(from, to - from);
+    case Qt::ImCursorPosition:
+        return cursor - from;
+    case Qt::ImAnchorPosition:
+        return std::clamp(anchor(), from, to) - from;
+    case Qt::ImTextBeforeCursor:
+        return FEdit->text().mid(from, cursor - from);
+    case Qt::ImTextAfterCursor:
+        return FEdit->text().mid(cursor, to - cursor);
+    default:
+        return {};
+    }
+}
+
 int TLongText::OffsetAt(const QPoint &point) const
 {
     const TLine line = lineIn(FTextRect(), FEdit->fontMetrics());

@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QString>
 #include <QTimer>
+#include <QVariant>
 
 #include <functional>
 #include <memory>
@@ -54,6 +55,10 @@ public:
     QRect CharacterBox(int offset) const;
     // Where the cursor is drawn, in the field's coordinates.
     QRect CursorBox() const;
+    // An input method's question about the text, answered with the stretch
+    // around the cursor (Qt's line edit hands out the whole text); an invalid
+    // value for a question that Qt's line edit answers as it is.
+    QVariant InputMethodQuery(Qt::InputMethodQuery query) const;
 
 private:
     void textChanged();
