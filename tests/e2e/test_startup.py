@@ -7,6 +7,7 @@ import ctypes
 import os
 import re
 import resource
+import signal
 import socket
 import shutil
 import subprocess
@@ -280,31 +281,36 @@ class LimitTest(unittest.TestCase):
                               r"shared object\n$" % re.escape(zorvel_e2e.PROGRAM))
 
 
-def write_authority(path, cookie):
-    """An authority file with one cookie for every display (FamilyWild)."""
+def write_authority(path, cookie, family=65535, address=b"", number=b""):
+    """An authority file with one cookie: for every display (FamilyWild) unless
+    a family, an address and a display number are given."""
     def counted(b):
         return len(b).to_bytes(2, "big") + b
     with open(path, "wb") as f:
-        f.write((65535).to_bytes(2, "big") + counted(b"") + counted(b"") + counted(b"MIT-MAGIC-COOKIE-1")
+        f.write(family.to_bytes(2, "big") + counted(address) + counted(number) + counted(b"MIT-MAGIC-COOKIE-1")
                 + counted(cookie))
 
 
 class OwnXServer(unittest.TestCase):
     """An X server of the test's own, which asks for a cookie."""
 
+    LISTEN = ("-nolisten", "tcp")
+
     def setUp(self):
         self.folder = tempfile.mkdtemp()
         self.addCleanup(shutil.rmtree, self.folder, True)
         self.authority = os.path.join(self.folder, "server")
-        write_authority(self.authority, os.urandom(16))
+        self.cookie = os.urandom(16)
+        write_authority(self.authority, self.cookie)
         read_end, write_end = os.pipe()
-        self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-auth", self.authority,
-                                        "-nolisten", "tcp", "-screen", "0", "640x480x24"],
+        self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-auth", self.authority, *self.LISTEN,
+                                        "-screen", "0", "640x480x24"],
                                        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         self.addCleanup(self.end_server)
         with os.fdopen(read_end) as f:
-            self.display = ":" + f.readline().strip()
+            self.number = f.readline().strip()
+        self.display = ":" + self.number
 
     def end_server(self):
         if self.server.poll() is None:
@@ -358,6 +364,34 @@ class AuthorisationTest(OwnXServer):
                     % (self.display, reason)))
 
     def test_client_with_the_cookie_starts(self):
+        self.start_with_cookie()
+
+
+class SilentXServerTest(OwnXServer):
+    """An X server that is stopped (SIGSTOP) takes the connection and never
+    answers: the program does not wait for ever, and says so."""
+
+    def test_stopped_server_is_named(self):
+        os.kill(self.server.pid, signal.SIGSTOP)
+        self.addCleanup(os.kill, self.server.pid, signal.SIGCONT)
+        status, err = start_failing(env=self.env(self.authority))
+        self.assertEqual((status, err), (1, (
+            "Zorvel: the X server of display %s does not answer. Check that it runs and is not stopped, or start "
+            "the program on another display\n") % self.display))
+
+
+class LocalTcpDisplayTest(OwnXServer):
+    """A display reached over TCP on this machine, as ssh -X gives one
+    (DISPLAY=localhost:10), has its cookie filed under the machine's name as a
+    local display: the program finds it, as Xlib does, and starts."""
+
+    LISTEN = ("-listen", "tcp")
+
+    def test_starts_with_the_local_cookie(self):
+        client = os.path.join(self.folder, "client")
+        write_authority(client, self.cookie, 256, socket.gethostname().encode(), self.number.encode())
+        self.display = "localhost:" + self.number
+        self.authority = client
         self.start_with_cookie()
 
 
