@@ -6,45 +6,17 @@
 #include "main.h"
 #include "platform/application.h"
 #include "platform/graphics.h"
+#include "xserver.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QTest>
-#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
-
-namespace {
-
-class PaintWatch : public QObject
-{
-public:
-    bool Painted = false;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            Painted = true;
-        return false;
-    }
-};
-
-// Waits until the X server has handled everything sent so far.
-void waitForServer()
-{
-    const auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11)
-        return;
-    xcb_connection_t *connection = x11->connection();
-    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {

@@ -34,6 +34,7 @@ echo "Start-up ($runs runs each, interleaved) and Run to repaint..." >&2
 scripts/with-desktop.sh env -u QT_LINUX_ACCESSIBILITY_ALWAYS_ON bash -c '
     "$1/bench_startup" "$1/firstframe_probe.so" "$2" zorvel="$3" floor="$1/floor" >"$4/startup"
     "$1/bench_repaint" 500 >"$4/repaint"
+    "$1/bench_longfield" 200 3000 >"$4/longfield"
 ' _ "$bin" "$runs" "$build/Zorvel" "$out"
 
 # Median real time of a Google Benchmark run, in nanoseconds.
@@ -88,3 +89,21 @@ row "  start-up CPU time (all threads)" "$zcpu ms" "$fcpu ms" "$cpu" "-" "-"
 row "Run pressed to repainted picture" "$(awk -v t="$rmed" 'BEGIN { printf "%.2f ms", t / 1e3 }')" \
     "-" "-" "<= 16.7 ms (one frame)" "$(met "$rmed" 16700)"
 echo "(repaint 90th percentile $(awk -v t="$rp90" 'BEGIN { printf "%.2f ms", t / 1e3 }'))"
+
+# A date field with 10^3 to 10^7 characters: a key typed at the end of the
+# text until it is painted, and the CPU the focused field takes while its
+# cursor blinks.
+while read -r chars key_us key_p90 idle _ _ _ _; do
+    exp=$(awk -v n="$chars" 'BEGIN { printf "1e%d", int(log(n) / log(10) + 0.5) }')
+    row "Keys in a field, $exp chars" "$(awk -v t="$key_us" 'BEGIN { printf "%.0f /s", 1e6 / t }')" "-" "-" \
+        ">= 60 /s (a key a frame)" "$(met "$key_us" 16700)"
+    row "  idle CPU, focused" "$idle %" "-" "-" "< 1 % of a core" "$(met "$idle" 1)"
+done <"$out/longfield"
+key_short=$(awk '$1 == 100000 { print $2 }' "$out/longfield")
+key_long=$(awk '$1 == 10000000 { print $2 }' "$out/longfield")
+key_ratio=$(ratio "$key_long" "$key_short")
+row "Key at 1e7 vs 1e5 chars" "$key_long us" "$key_short us" "$key_ratio" "<= 1.5 x (flat)" "$(met "$key_ratio" 1.5)"
+echo "(a field's resident memory in KiB, before / with the text / after clearing it:"
+awk '{ printf "  %d chars: %d / %d / %d, paste %.1f ms, key 90th percentile %.2f ms\n", $1, $6, $7, $8, $5, $3 / 1e3 }' \
+    "$out/longfield"
+echo ")"

@@ -10,12 +10,12 @@ plugins=$2
 name=$(basename "$program")
 no_display="$name: no display to show the window on. Start it inside a desktop session, or without a screen under a virtual one: xvfb-run -a $program (Debian package xvfb)"
 wayland="$name: the Wayland display zorvel-none does not answer. Start the program inside a Wayland session, or on X11 with QT_QPA_PLATFORM=xcb"
-wayland_default="${wayland/zorvel-none/wayland-0}"
+wayland_no_runtime="$name: the Wayland display wayland-0 cannot be found: XDG_RUNTIME_DIR is not set. Start the program inside a Wayland session, or on X11 with QT_QPA_PLATFORM=xcb"
 choose="set QT_QPA_PLATFORM to xcb or wayland, or unset it"
 if [[ ! -e $plugins/platforms/libqwayland-generic.so ]]; then
     # Without Qt's Wayland plugin the same starts say that it is missing.
     wayland="$name: Qt's platform plugin \"wayland\" is not installed; install the Debian package qt6-wayland, or $choose"
-    wayland_default=$wayland
+    wayland_no_runtime=$wayland
 fi
 
 runtime=$(mktemp -d "${TMPDIR:-/tmp}/zorvel-runtime.XXXXXX")
@@ -45,7 +45,7 @@ check "wayland socket that does not exist" "$no_display" WAYLAND_DISPLAY=zorvel-
 check "X display forced, none named" "$no_display" QT_QPA_PLATFORM=xcb
 check "Wayland forced, no compositor" "$wayland" QT_QPA_PLATFORM=wayland \
     WAYLAND_DISPLAY=zorvel-none XDG_RUNTIME_DIR="$runtime"
-check "Wayland forced, no runtime folder" "$wayland_default" QT_QPA_PLATFORM=wayland
+check "Wayland forced, no runtime folder" "$wayland_no_runtime" QT_QPA_PLATFORM=wayland
 check "Wayland session, neither display answers" "$no_display" XDG_SESSION_TYPE=wayland \
     WAYLAND_DISPLAY=zorvel-none DISPLAY=:9999
 check "Wayland, then X11: neither answers" "$no_display" "QT_QPA_PLATFORM=wayland;xcb" \

@@ -169,7 +169,7 @@ QString TEditAccessible::text(QAccessible::Text t) const
 void TEditAccessible::setText(QAccessible::Text t, const QString &text)
 {
     if (t == QAccessible::Value)
-        edit()->setText(text);
+        edit()->SetText(text);
     else
         QAccessibleWidget::setText(t, text);
 }
@@ -200,7 +200,7 @@ void TEditAccessible::selection(int selectionIndex, int *startOffset, int *endOf
     if (selectionIndex != 0)
         return;
     *startOffset = edit()->selectionStart();
-    *endOffset = *startOffset + int(edit()->selectedText().size());
+    *endOffset = edit()->selectionEnd();
 }
 
 int TEditAccessible::selectionCount() const
@@ -318,6 +318,8 @@ QRect TEditAccessible::characterRect(int offset) const
 {
     if (offset < 0 || offset >= characterCount())
         return {};
+    if (const std::optional<QRect> shown = edit()->LongTextBox(offset))
+        return shown->translated(edit()->mapToGlobal(QPoint()));
     const QString ch = text(offset, offset + 1);
     const QFontMetrics metrics(edit()->font());
     QRect box(int(layout().lineAt(0).cursorToX(offset)), edit()->textMargins().top(),
@@ -328,6 +330,8 @@ QRect TEditAccessible::characterRect(int offset) const
 
 int TEditAccessible::offsetAtPoint(const QPoint &point) const
 {
+    if (const std::optional<int> shown = edit()->LongTextOffsetAt(edit()->mapFromGlobal(point)))
+        return *shown;
     return edit()->cursorPositionAt(edit()->mapFromGlobal(point));
 }
 
@@ -352,17 +356,17 @@ QString TEditAccessible::attributes(int offset, int *startOffset, int *endOffset
 
 void TEditAccessible::deleteText(int startOffset, int endOffset)
 {
-    edit()->setText(edit()->text().remove(startOffset, qsizetype(endOffset) - startOffset));
+    edit()->SetText(edit()->text().remove(startOffset, qsizetype(endOffset) - startOffset));
 }
 
 void TEditAccessible::insertText(int offset, const QString &text)
 {
-    edit()->setText(edit()->text().insert(offset, text));
+    edit()->SetText(edit()->text().insert(offset, text));
 }
 
 void TEditAccessible::replaceText(int startOffset, int endOffset, const QString &text)
 {
-    edit()->setText(edit()->text().replace(startOffset, qsizetype(endOffset) - startOffset, text));
+    edit()->SetText(edit()->text().replace(startOffset, qsizetype(endOffset) - startOffset, text));
 }
 
 QAccessibleInterface *EditAccessibleFactory(const QString &className, QObject *object)

@@ -2,6 +2,7 @@
 
 #include "graphics.h"
 #include "guard.h"
+#include "longtext.h"
 #include "placement.h"
 
 #include <QAccessible>
@@ -9,6 +10,7 @@
 #include <QIconEngine>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QStyleOptionFrame>
 
 #include <algorithm>
 #include <climits>
@@ -154,7 +156,8 @@ void TForm::showEvent(QShowEvent *event)
 
 // TEdit
 
-TEdit::TEdit(QWidget *parent) : QLineEdit(parent)
+TEdit::TEdit(QWidget *parent)
+    : QLineEdit(parent), FLongText(new TLongText(this, [this] { return textRect(); }))
 {
     setMaxLength(INT_MAX);
     // Qt tells screen readers of a caret move only while no text is selected;
@@ -168,6 +171,88 @@ TEdit::TEdit(QWidget *parent) : QLineEdit(parent)
             QAccessible::updateAccessibility(&moved);
         }
     });
+}
+
+void TEdit::SetText(const QString &text)
+{
+    FLongText->Prepare(text.size() - this->text().size());
+    setText(text);
+}
+
+std::optional<QRect> TEdit::LongTextBox(int offset) const
+{
+    if (!FLongText->Active())
+        return std::nullopt;
+    return FLongText->CharacterBox(offset);
+}
+
+std::optional<int> TEdit::LongTextOffsetAt(const QPoint &point) const
+{
+    if (!FLongText->Active())
+        return std::nullopt;
+    return FLongText->OffsetAt(point);
+}
+
+// The rectangle inside the frame and the margins that the text is drawn in.
+QRect TEdit::textRect() const
+{
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    return style()->subElementRect(QStyle::SE_LineEditContents, &panel, this) - textMargins();
+}
+
+void TEdit::paintEvent(QPaintEvent *event)
+{
+    if (!FLongText->Active()) {
+        QLineEdit::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
+    FLongText->Paint(painter);
+}
+
+void TEdit::mousePressEvent(QMouseEvent *event)
+{
+    FLongText->Active() ? FLongText->MousePress(event) : QLineEdit::mousePressEvent(event);
+}
+
+void TEdit::mouseMoveEvent(QMouseEvent *event)
+{
+    FLongText->Active() ? FLongText->MouseMove(event) : QLineEdit::mouseMoveEvent(event);
+}
+
+void TEdit::mouseReleaseEvent(QMouseEvent *event)
+{
+    FLongText->Active() ? FLongText->MouseRelease(event) : QLineEdit::mouseReleaseEvent(event);
+}
+
+void TEdit::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    FLongText->Active() ? FLongText->MouseDoubleClick(event)
+                        : QLineEdit::mouseDoubleClickEvent(event);
+}
+
+void TEdit::contextMenuEvent(QContextMenuEvent *event)
+{
+    FLongText->Active() ? FLongText->ContextMenu(event) : QLineEdit::contextMenuEvent(event);
+}
+
+QVariant TEdit::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    if (FLongText->Active()) {
+        if (QVariant answer = FLongText->InputMethodQuery(query); answer.isValid())
+            return answer;
+    }
+    return QLineEdit::inputMethodQuery(query);
+}
+
+void TEdit::passOn(QKeyEvent *event)
+{
+    if (!FLongText->KeyPress(event))
+        QLineEdit::keyPressEvent(event);
 }
 
 void TEdit::SetFocus()
@@ -222,7 +307,7 @@ void TEdit::keyPressEvent(QKeyEvent *event)
     else if (event->text().size() == 1)
         key = event->text().front();
     else {
-        QLineEdit::keyPressEvent(event);
+        passOn(event);
         return;
     }
 
@@ -233,7 +318,7 @@ void TEdit::keyPressEvent(QKeyEvent *event)
     else if (key != typed)
         insert(QString(key));
     else
-        QLineEdit::keyPressEvent(event);
+        passOn(event);
 }
 
 // TButton

@@ -7,6 +7,9 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
+
+class TLongText;
 
 // The events a handler can be given: the control that raised it comes first.
 using TNotifyEvent = std::function<void(QObject *Sender)>;
@@ -68,8 +71,9 @@ private:
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(TForm::TBorderIcons)
 
-// A single-line text field. Takes any text of any length; selects its whole
-// text when it gets the focus other than by a mouse click.
+// A single-line text field. Takes any text of any length, and stays as quick
+// at any length (a long text is shown by TLongText); selects its whole text
+// when it gets the focus other than by a mouse click.
 class TEdit : public QLineEdit
 {
     Q_OBJECT
@@ -78,6 +82,17 @@ public:
     explicit TEdit(QWidget *parent = nullptr);
 
     void SetFocus();
+    // Replaces the whole text, of any length (setText() lays a long text out
+    // whole once before the field shows it itself).
+    void SetText(const QString &text);
+
+    // While the field shows a long text itself: the box of the character at
+    // the offset and the offset at a point of the field, as a line edit of
+    // Qt's gives them; nothing while Qt's line edit shows the text.
+    std::optional<QRect> LongTextBox(int offset) const;
+    std::optional<int> LongTextOffsetAt(const QPoint &point) const;
+
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
     // The text is being selected or deselected because the field takes or
     // leaves the focus.
@@ -91,13 +106,22 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     void selectWhole();
+    QRect textRect() const;
+    void passOn(QKeyEvent *event);
 
     // Still the window's focus while another window is active.
     bool FFocusWhileAway = false;
     bool FSelectingOnFocus = false;
+    TLongText *FLongText;
 };
 
 // A push button: a click, Space, or Enter while focused presses it; so do its

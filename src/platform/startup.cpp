@@ -1,18 +1,24 @@
 #include "startup.h"
 
+#include "displayprobe.h"
+
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
-#include <fcntl.h>
-#include <sys/mman.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,15 +28,40 @@ QByteArray ProgramName;
 // The program as it was started, for a command line the user can copy.
 QByteArray ProgramCommand;
 
-// stderr itself while Qt's start is held back.
-int RealStderr = STDERR_FILENO;
-int HeldStderr = -1;
-
 // What Qt said on its way to the display, held back until it is known whether
 // it got there.
 QStringList StartupNotes;
 
 QtMessageHandler PreviousHandler = nullptr;
+
+// What Qt has said so far, as stderr would have shown it, for a signal that
+// ends the process while the start is held back: nothing said is lost.
+char HeldText[64 * 1024];
+size_t HeldLength = 0;
+constexpr int EndingSignals[] = {SIGABRT, SIGBUS,  SIGFPE,  SIGHUP,  SIGILL,
+                                 SIGINT,  SIGQUIT, SIGSEGV, SIGTERM, SIGTRAP};
+struct sigaction PreviousActions[std::size(EndingSignals)];
+
+// Why a display that Qt would have tried does not answer, learnt before Qt starts.
+QByteArray DisplayFailure;
+// The X server's connection that answered, kept until Qt has its own, so that
+// the server does not reset in between.
+int XConnection = -1;
+
+// Qt 6.4 makes the runtime folder that XDG_RUNTIME_DIR names when it is
+// missing, and $TMPDIR/runtime-$USER when it is unset or unusable. In place of
+// a missing one the program names a folder that can never be made, inside
+// /dev/null, and while Qt starts (when it looks there) TMPDIR too: Qt finds no
+// runtime folder and makes none.
+const char *const NoFolder = "/dev/null";
+const char *const NoRuntimeFolder = "/dev/null/no-runtime-folder";
+QByteArray RuntimeNote;
+std::optional<QByteArray> TmpDir;
+
+bool aboutNoRuntimeFolder(const QString &message)
+{
+    return message.contains(QLatin1StringView(NoFolder) + u'/');
+}
 
 const char *const NoDisplayHint =
     "%s: no display to show the window on. Start it inside a desktop session, or "
@@ -89,28 +120,11 @@ QStringList pluginsNamed(const QString &pattern)
     return plugins;
 }
 
-bool noted(const QString &what)
-{
-    for (const QString &note : std::as_const(StartupNotes)) {
-        if (note.contains(what))
-            return true;
-    }
-    return false;
-}
-
-// One line for a failure to reach any display, or nothing when Qt failed for
-// another reason.
-QByteArray displayFailure(const QString &fatal)
+// One line for a platform plugin that is missing or could not start, or
+// nothing when Qt failed for another reason.
+QByteArray pluginFailure(const QString &fatal)
 {
     const QByteArray name = ProgramName;
-    if (noted(u"could not connect to display"_qs))
-        return printed(NoDisplayHint, name.constData(), ProgramCommand.constData());
-    if (noted(u"Failed to create wl_display"_qs)) {
-        QByteArray display = qgetenv("WAYLAND_DISPLAY");
-        if (display.isEmpty())
-            display = "wayland-0";
-        return printed(WaylandHint, name.constData(), display.constData());
-    }
     if (!fatal.contains(u"no Qt platform plugin could be initialized"_qs))
         return {};
 
@@ -148,19 +162,59 @@ void writeAll(int fd, const QByteArray &bytes)
 // Qt ends the process with a long message of several lines when it cannot reach
 // a display; say it in one line instead. Any other start-up failure is shown as
 // Qt reports it.
+void sayHeldAndEnd(int signal)
+{
+    for (size_t at = 0; at < HeldLength;) {
+        const ssize_t written = ::write(STDERR_FILENO, HeldText + at, HeldLength - at);
+        if (written <= 0)
+            break;
+        at += size_t(written);
+    }
+    for (size_t i = 0; i < std::size(EndingSignals); ++i) {
+        if (EndingSignals[i] == signal)
+            ::sigaction(signal, &PreviousActions[i], nullptr);
+    }
+    ::raise(signal);
+}
+
+void holdUntilEnd(bool holding)
+{
+    for (size_t i = 0; i < std::size(EndingSignals); ++i) {
+        if (holding) {
+            struct sigaction action = {};
+            action.sa_handler = sayHeldAndEnd;
+            action.sa_flags = SA_NODEFER;
+            ::sigemptyset(&action.sa_mask);
+            ::sigaction(EndingSignals[i], &action, &PreviousActions[i]);
+            // A signal that is ignored (SIGHUP under nohup) stays ignored.
+            if (PreviousActions[i].sa_handler == SIG_IGN)
+                ::sigaction(EndingSignals[i], &PreviousActions[i], nullptr);
+        } else {
+            ::sigaction(EndingSignals[i], &PreviousActions[i], nullptr);
+        }
+    }
+}
+
 void startupMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
     if (type != QtFatalMsg) {
+        if (aboutNoRuntimeFolder(message))
+            return;
         StartupNotes.append(message);
+        const QByteArray line = message.toLocal8Bit() + '\n';
+        const size_t fits = std::min(sizeof HeldText - HeldLength, size_t(line.size()));
+        std::memcpy(HeldText + HeldLength, line.constData(), fits);
+        HeldLength += fits;
         return;
     }
-    QByteArray said = displayFailure(message);
+    // A display known not to answer is the cause; Qt failed with what was left.
+    QByteArray said = DisplayFailure.isEmpty() ? pluginFailure(message) : DisplayFailure;
     if (said.isEmpty()) {
         for (const QString &note : std::as_const(StartupNotes))
             said += note.toLocal8Bit() + '\n';
         said += message.toLocal8Bit() + '\n';
     }
-    writeAll(RealStderr, said);
+    writeAll(STDERR_FILENO, said);
     std::_Exit(1);
 }
 
@@ -180,43 +234,219 @@ void keepSessionBusAway()
     qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
 }
 
-// Libraries below Qt write some of their complaints straight to stderr; hold
-// those back too.
-void holdStderr()
+// Too few file descriptors or too little memory and Qt's start fails in ways
+// that say nothing of the cause, or never ends: a GLib wake-up pipe or a thread
+// that cannot be made leaves the session bus waiting for ever. The figures are
+// what a start on a desktop with a screen reader uses (11 files, about 110 MiB
+// of address space, 20 MiB of data on Debian 12), with room to spare.
+struct TNeededLimit
 {
-    HeldStderr = ::memfd_create("zorvel-startup", MFD_CLOEXEC);
-    if (HeldStderr < 0)
-        return;
-    std::fflush(stderr);
-    RealStderr = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-    if (RealStderr < 0 || ::dup2(HeldStderr, STDERR_FILENO) < 0) {
-        if (RealStderr >= 0)
-            ::close(RealStderr);
-        RealStderr = STDERR_FILENO;
-        ::close(HeldStderr);
-        HeldStderr = -1;
+    int Resource;
+    rlim_t Need;
+    const char *Line;
+};
+constexpr rlim_t Kib = 1024;
+const TNeededLimit NeededLimits[] = {
+    {RLIMIT_NOFILE, 32,
+     "%s: too few open files allowed: ulimit -n is %llu, and the program needs %llu to start. "
+     "Raise the limit with ulimit -n %llu or more\n"},
+    {RLIMIT_AS, 256 * 1024 * Kib,
+     "%s: too little address space allowed: ulimit -v is %llu, and the program needs %llu to "
+     "start. Raise the limit with ulimit -v %llu or more, or lift it with ulimit -v unlimited\n"},
+    {RLIMIT_DATA, 64 * 1024 * Kib,
+     "%s: too little data memory allowed: ulimit -d is %llu, and the program needs %llu to "
+     "start. Raise the limit with ulimit -d %llu or more, or lift it with ulimit -d unlimited\n"},
+};
+
+// Ends the program with one line when a resource limit is below what a start needs.
+void checkLimits()
+{
+    for (const TNeededLimit &limit : NeededLimits) {
+        rlimit now = {};
+        if (::getrlimit(limit.Resource, &now) != 0 || now.rlim_cur == RLIM_INFINITY ||
+            now.rlim_cur >= limit.Need)
+            continue;
+        // ulimit counts memory in KiB.
+        const rlim_t unit = limit.Resource == RLIMIT_NOFILE ? 1 : Kib;
+        const auto need = static_cast<unsigned long long>(limit.Need / unit);
+        std::fprintf(stderr, limit.Line, ProgramName.constData(),
+                     static_cast<unsigned long long>(now.rlim_cur / unit), need, need);
+        std::exit(1);
     }
 }
 
-void releaseStderr()
+// Qt's complaints about the stand-ins are kept back: the program says in a
+// line of its own why there is no runtime folder.
+void keepRuntimeFolderAway()
 {
-    if (HeldStderr < 0)
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    struct stat folder = {};
+    if (runtime.isEmpty()) {
+        RuntimeNote = printed("%s: XDG_RUNTIME_DIR is not set, so the program runs without a "
+                              "runtime folder and makes none; a desktop session sets it\n",
+                              ProgramName.constData());
+    } else if (::stat(runtime.constData(), &folder) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+        RuntimeNote =
+            printed("%s: the runtime folder %s (XDG_RUNTIME_DIR) does not exist, so the "
+                    "program runs without one and makes none; a desktop session makes it\n",
+                    ProgramName.constData(), runtime.constData());
+    } else {
         return;
-    std::fflush(stderr);
-    ::dup2(RealStderr, STDERR_FILENO);
-    ::close(RealStderr);
-    RealStderr = STDERR_FILENO;
-    QByteArray held;
-    char chunk[4096];
-    ssize_t got = 0;
-    ::lseek(HeldStderr, 0, SEEK_SET);
-    while ((got = ::read(HeldStderr, chunk, sizeof chunk)) > 0)
-        held.append(chunk, got);
-    ::close(HeldStderr);
-    HeldStderr = -1;
-    writeAll(STDERR_FILENO, held);
+    }
+    qputenv("XDG_RUNTIME_DIR", NoRuntimeFolder);
+    TmpDir = qEnvironmentVariableIsSet("TMPDIR") ? qgetenv("TMPDIR") : QByteArray();
+    qputenv("TMPDIR", NoFolder);
 }
 
+void restoreTmpDir()
+{
+    if (!TmpDir)
+        return;
+    if (TmpDir->isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", *TmpDir);
+    TmpDir.reset();
+}
+
+// The platforms Qt tries, in its own order: those QT_QPA_PLATFORM names, or
+// else Wayland where a Wayland display or session is named, then xcb.
+QList<QByteArray> platformsToTry()
+{
+    if (const QByteArray chosen = qgetenv("QT_QPA_PLATFORM"); !chosen.isEmpty())
+        return chosen.split(';');
+    if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland")
+        return {"wayland", "xcb"};
+    return {"xcb"};
+}
+
+bool pluginInstalled(const char *file)
+{
+    const QString folder = QLibraryInfo::path(QLibraryInfo::PluginsPath) + u"/platforms/"_qs;
+    return QFileInfo::exists(folder + QLatin1StringView(file));
+}
+
+QByteArray xFailure(const TDisplayAnswer &answer, const QByteArray &display)
+{
+    const char *name = ProgramName.constData();
+    switch (answer.Kind) {
+    case TDisplayAnswer::Accepted:
+        return {};
+    case TDisplayAnswer::NoServer:
+        return printed(NoDisplayHint, name, ProgramCommand.constData());
+    case TDisplayAnswer::Refused:
+        return printed("%s: the X server of display %s refused the connection: %s. Start the "
+                       "program as the user who owns the display, or set XAUTHORITY to that "
+                       "user's authority file\n",
+                       name, display.constData(),
+                       answer.Reason.isEmpty() ? "no reason given" : answer.Reason.constData());
+    case TDisplayAnswer::Silent:
+        return printed("%s: the X server of display %s does not answer. Check that it runs and is "
+                       "not stopped, or start the program on another display\n",
+                       name, display.constData());
+    case TDisplayAnswer::Unreachable:
+        break;
+    }
+    return printed("%s: cannot connect to the X server of display %s: %s. Check that DISPLAY names "
+                   "a display that runs\n",
+                   name, display.constData(), std::strerror(answer.Error));
+}
+
+QByteArray waylandFailure(const TDisplayAnswer &answer, const QByteArray &display)
+{
+    const char *name = ProgramName.constData();
+    switch (answer.Kind) {
+    case TDisplayAnswer::Accepted:
+        return {};
+    case TDisplayAnswer::NoServer:
+        return printed(WaylandHint, name, display.constData());
+    default:
+        break;
+    }
+    return printed("%s: cannot connect to the Wayland display %s: %s. Start the program inside a "
+                   "Wayland session, or on X11 with QT_QPA_PLATFORM=xcb\n",
+                   name, display.constData(), std::strerror(answer.Error));
+}
+
+// How long a display server may take to answer a knock.
+constexpr int KnockTimeoutMs = 3000;
+
+// One line for why a display cannot be used, or nothing when it answers or is
+// not one the program knows how to ask.
+QByteArray displayFailure(const QByteArray &platform)
+{
+    if (platform == "xcb") {
+        if (!pluginInstalled("libqxcb.so"))
+            return {};
+        const QByteArray display = qgetenv("DISPLAY");
+        if (display.isEmpty())
+            return printed(NoDisplayHint, ProgramName.constData(), ProgramCommand.constData());
+        const std::optional<TDisplayAnswer> answer = AskXServer(display, KnockTimeoutMs);
+        if (answer && answer->Connection >= 0)
+            XConnection = answer->Connection;
+        return answer ? xFailure(*answer, display) : QByteArray();
+    }
+    if (platform == "wayland" || platform == "wayland-egl") {
+        if (!pluginInstalled(platform == "wayland" ? "libqwayland-generic.so"
+                                                   : "libqwayland-egl.so"))
+            return {};
+        QByteArray display = qgetenv("WAYLAND_DISPLAY");
+        if (display.isEmpty())
+            display = "wayland-0";
+        if (display.startsWith('/'))
+            return waylandFailure(AskWaylandServer(display), display);
+        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        if (runtime.isEmpty())
+            return printed(
+                "%s: the Wayland display %s cannot be found: XDG_RUNTIME_DIR is not set. "
+                "Start the program inside a Wayland session, or on X11 with "
+                "QT_QPA_PLATFORM=xcb\n",
+                ProgramName.constData(), display.constData());
+        return waylandFailure(AskWaylandServer(runtime + '/' + display), display);
+    }
+    return {};
+}
+
+// Asks each display Qt would try. Qt is given only those that may answer, so
+// that it never knocks where the program already knows the answer (and the
+// libraries below it never print their own lines about it); when none is
+// left, the program ends with the line for the last one.
+void knockOnDisplays()
+{
+    QList<QByteArray> left;
+    const QList<QByteArray> platforms = platformsToTry();
+    for (const QByteArray &entry : platforms) {
+        const qsizetype options = entry.indexOf(':');
+        const QByteArray platform = options < 0 ? entry : entry.left(options);
+        if (QByteArray failure = displayFailure(platform); !failure.isEmpty())
+            DisplayFailure = std::move(failure);
+        else
+            left.append(entry);
+    }
+    if (left.size() == platforms.size())
+        return;
+    if (left.isEmpty()) {
+        writeAll(STDERR_FILENO, DisplayFailure);
+        std::exit(1);
+    }
+    qputenv("QT_QPA_PLATFORM", left.join(';'));
+}
+
+// After the start, only Qt's complaints about the runtime folder that stands
+// in for a missing one are kept back.
+void laterMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (aboutNoRuntimeFolder(message))
+        return;
+    if (PreviousHandler) {
+        PreviousHandler(type, context, message);
+        return;
+    }
+    const QByteArray line = qFormatLogMessage(type, context, message).toLocal8Bit() + '\n';
+    writeAll(STDERR_FILENO, line);
+    if (type == QtFatalMsg)
+        std::abort();
+}
 } // namespace
 
 std::optional<int> AnswerCommandLine(int argc, char **argv, const char *usage, const char *version)
@@ -249,15 +479,23 @@ TDisplayStart::TDisplayStart(const char *argv0)
         std::fprintf(stderr, NoDisplayHint, ProgramName.constData(), ProgramCommand.constData());
         std::exit(1);
     }
+    checkLimits();
     keepSessionBusAway();
-    holdStderr();
+    knockOnDisplays();
+    keepRuntimeFolderAway();
+    holdUntilEnd(true);
     PreviousHandler = qInstallMessageHandler(startupMessages);
 }
 
 void TDisplayStart::Connected()
 {
-    qInstallMessageHandler(PreviousHandler);
-    releaseStderr();
+    qInstallMessageHandler(laterMessages);
+    if (XConnection >= 0)
+        ::close(std::exchange(XConnection, -1));
+    holdUntilEnd(false);
+    HeldLength = 0;
+    restoreTmpDir();
+    writeAll(STDERR_FILENO, RuntimeNote);
     for (const QString &note : std::as_const(StartupNotes))
         qInfo("%s", qPrintable(note));
     StartupNotes.clear();

@@ -10,11 +10,15 @@
 std::optional<int> AnswerCommandLine(int argc, char **argv, const char *usage, const char *version);
 
 // Qt's start on a display. Made just before Qt's application object: ends the
-// program with one line on stderr when there is no display at all, and keeps
-// the session bus from being started on the program's behalf when there is
-// none. While it lives, whatever Qt and the libraries below it say is held
-// back; when Qt cannot reach a display the program ends with one line that
-// says what failed and what to do.
+// program with one line on stderr when a resource limit is below what a start
+// needs, when there is no display at all, or when no display Qt would try
+// answers (each said by what the system reports: the limit, the socket's
+// errno, the X server's own reason); keeps the session bus from being started
+// on the program's behalf when there is none, and Qt from making a runtime
+// folder when there is none. stderr itself is never redirected. While it lives,
+// what Qt says is held back, and written out should a signal end the process;
+// when Qt cannot start its platform plugin the program ends with one line that
+// says so.
 class TDisplayStart
 {
 public:

@@ -6,6 +6,9 @@ desktop's bus in the runtime folder still brings screen readers in."""
 import ctypes
 import os
 import re
+import resource
+import signal
+import socket
 import shutil
 import subprocess
 import sys
@@ -190,6 +193,251 @@ class NothingLeftBehindTest(unittest.TestCase):
         self.addCleanup(z.stop)
         z.run_command()
         z.wait_prihod(INITIAL_ARRIVAL)
+
+
+def sanitized():
+    """The program is built with AddressSanitizer, which reserves terabytes of
+    address space and so cannot run under any address-space limit."""
+    with open(zorvel_e2e.PROGRAM, "rb") as f:
+        return b"__asan_init" in f.read()
+
+
+def run_and_close(test, **start):
+    """Starts the program, has it Run, closes it with Alt+F4: its stderr."""
+    z = Zorvel(**start)
+    test.addCleanup(z.stop)
+    z.run_command()
+    z.wait_prihod(INITIAL_ARRIVAL)
+    key("alt+F4")
+    test.assertEqual(z.wait_exit(), 0, z.stderr())
+    z.stop()
+    return z.stderr()
+
+
+def limited(kind, value):
+    return lambda: resource.setrlimit(kind, (value, value))
+
+
+def start_failing(env=None, preexec_fn=None, timeout=20):
+    """Starts the program where it must not start: its status and stderr."""
+    proc = subprocess.Popen([zorvel_e2e.PROGRAM], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.PIPE, env=env, preexec_fn=preexec_fn)
+    try:
+        _, err = proc.communicate(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.communicate()
+        raise AssertionError("the program neither started nor ended") from None
+    return proc.returncode, err.decode(errors="replace")
+
+
+class LimitTest(unittest.TestCase):
+    """Under too tight a resource limit the program ends at once with one line
+    that names the limit (Qt's own start would hang or blame its plugin); at
+    the limit it needs, it starts and works."""
+
+    FILES = ("Zorvel: too few open files allowed: ulimit -n is %d, and the program needs 32 to start. "
+             "Raise the limit with ulimit -n 32 or more")
+    SPACE = ("Zorvel: too little address space allowed: ulimit -v is %d, and the program needs 262144 to start. "
+             "Raise the limit with ulimit -v 262144 or more, or lift it with ulimit -v unlimited")
+    DATA = ("Zorvel: too little data memory allowed: ulimit -d is %d, and the program needs 65536 to start. "
+            "Raise the limit with ulimit -d 65536 or more, or lift it with ulimit -d unlimited")
+
+    def cases(self):
+        # (limit, value in ulimit's units, bytes per unit, line); the values
+        # are those where Qt's start failed, hung or blamed its plugin.
+        yield resource.RLIMIT_NOFILE, 4, 1, self.FILES
+        yield resource.RLIMIT_NOFILE, 7, 1, self.FILES
+        yield resource.RLIMIT_NOFILE, 8, 1, self.FILES
+        yield resource.RLIMIT_NOFILE, 9, 1, self.FILES
+        yield resource.RLIMIT_NOFILE, 31, 1, self.FILES
+        if not sanitized():
+            yield resource.RLIMIT_AS, 80000, 1024, self.SPACE
+            yield resource.RLIMIT_AS, 95000, 1024, self.SPACE
+            yield resource.RLIMIT_DATA, 15000, 1024, self.DATA
+
+    def test_too_tight_limits_are_named(self):
+        for kind, value, unit, line in self.cases():
+            with self.subTest(limit=kind, value=value):
+                status, err = start_failing(preexec_fn=limited(kind, value * unit))
+                self.assertEqual((status, err), (1, line % value + "\n"))
+
+    def test_starts_at_the_limits_it_needs(self):
+        needs = [(resource.RLIMIT_NOFILE, 32)]
+        if not sanitized():
+            needs += [(resource.RLIMIT_AS, 262144 * 1024), (resource.RLIMIT_DATA, 65536 * 1024)]
+        for kind, value in needs:
+            with self.subTest(limit=kind):
+                run_and_close(self, preexec_fn=limited(kind, value))
+
+    def test_a_start_that_dies_under_a_limit_leaves_its_words(self):
+        if sanitized():
+            self.skipTest("no address-space limit under AddressSanitizer")
+        # Too little even for the dynamic loader, before any code of the
+        # program's own: its line is on stderr as it wrote it.
+        status, err = start_failing(preexec_fn=limited(resource.RLIMIT_AS, 70000 * 1024))
+        self.assertEqual(status, 127)
+        self.assertRegex(err, r"^%s: error while loading shared libraries: \S+: failed to map segment from "
+                              r"shared object\n$" % re.escape(zorvel_e2e.PROGRAM))
+
+
+def write_authority(path, cookie, family=65535, address=b"", number=b""):
+    """An authority file with one cookie: for every display (FamilyWild) unless
+    a family, an address and a display number are given."""
+    def counted(b):
+        return len(b).to_bytes(2, "big") + b
+    with open(path, "wb") as f:
+        f.write(family.to_bytes(2, "big") + counted(address) + counted(number) + counted(b"MIT-MAGIC-COOKIE-1")
+                + counted(cookie))
+
+
+class OwnXServer(unittest.TestCase):
+    """An X server of the test's own, which asks for a cookie."""
+
+    LISTEN = ("-nolisten", "tcp")
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.folder, True)
+        self.authority = os.path.join(self.folder, "server")
+        self.cookie = os.urandom(16)
+        write_authority(self.authority, self.cookie)
+        read_end, write_end = os.pipe()
+        self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-auth", self.authority, *self.LISTEN,
+                                        "-screen", "0", "640x480x24"],
+                                       pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        self.addCleanup(self.end_server)
+        with os.fdopen(read_end) as f:
+            self.number = f.readline().strip()
+        self.display = ":" + self.number
+
+    def end_server(self):
+        if self.server.poll() is None:
+            self.server.terminate()
+        self.server.wait(10)
+
+    def env(self, authority):
+        env = dict(os.environ, DISPLAY=self.display, XAUTHORITY=authority)
+        env.pop("WAYLAND_DISPLAY", None)
+        return env
+
+    def start_with_cookie(self):
+        """The program on this server, with the cookie: started once its window is up."""
+        proc = subprocess.Popen([zorvel_e2e.PROGRAM], env=self.env(self.authority), stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self.addCleanup(self.end_program, proc)
+        search = ["xdotool", "search", "--pid", str(proc.pid), "--name", "^%s$" % WINDOW_TITLE]
+
+        def shown():
+            if proc.poll() is not None:
+                raise AssertionError("the program ended with status %s: %s"
+                                     % (proc.returncode, proc.communicate()[1].decode(errors="replace")))
+            return subprocess.run(search, env=self.env(self.authority), capture_output=True, text=True).stdout.strip()
+        # A sanitized program on a busy machine takes its time to show the window.
+        wait_for(shown, "the main window on the display", timeout=60)
+        return proc
+
+    @staticmethod
+    def end_program(proc):
+        if proc.poll() is None:
+            proc.kill()
+        proc.communicate()
+
+
+class AuthorisationTest(OwnXServer):
+    """A client without the cookie, or with a wrong one, is refused, and the
+    program says so with the server's reason."""
+
+    def test_refused_client_is_told_why(self):
+        wrong = os.path.join(self.folder, "wrong")
+        write_authority(wrong, os.urandom(16))
+        cases = (("no cookie", os.path.join(self.folder, "none"),
+                  "Authorization required, but no authorization protocol specified"),
+                 ("wrong cookie", wrong, "Invalid MIT-MAGIC-COOKIE-1 key"))
+        for what, authority, reason in cases:
+            with self.subTest(what):
+                status, err = start_failing(env=self.env(authority))
+                self.assertEqual((status, err), (1, (
+                    "Zorvel: the X server of display %s refused the connection: %s. Start the program as the "
+                    "user who owns the display, or set XAUTHORITY to that user's authority file\n")
+                    % (self.display, reason)))
+
+    def test_client_with_the_cookie_starts(self):
+        self.start_with_cookie()
+
+
+class SilentXServerTest(OwnXServer):
+    """An X server that is stopped (SIGSTOP) takes the connection and never
+    answers: the program does not wait for ever, and says so."""
+
+    def test_stopped_server_is_named(self):
+        os.kill(self.server.pid, signal.SIGSTOP)
+        self.addCleanup(os.kill, self.server.pid, signal.SIGCONT)
+        status, err = start_failing(env=self.env(self.authority))
+        self.assertEqual((status, err), (1, (
+            "Zorvel: the X server of display %s does not answer. Check that it runs and is not stopped, or start "
+            "the program on another display\n") % self.display))
+
+
+class LocalTcpDisplayTest(OwnXServer):
+    """A display reached over TCP on this machine, as ssh -X gives one
+    (DISPLAY=localhost:10), has its cookie filed under the machine's name as a
+    local display: the program finds it, as Xlib does, and starts."""
+
+    LISTEN = ("-listen", "tcp")
+
+    def test_starts_with_the_local_cookie(self):
+        client = os.path.join(self.folder, "client")
+        write_authority(client, self.cookie, 256, socket.gethostname().encode(), self.number.encode())
+        self.display = "localhost:" + self.number
+        self.authority = client
+        self.start_with_cookie()
+
+
+class XServerGoneTest(OwnXServer):
+    """The X server goes away under the running program: it ends with status 1
+    and, under the sanitizers, no finding (fontconfig's configuration, still in
+    use at that moment, is suppressed with its reason in tests/lsan.supp)."""
+
+    def test_program_ends_when_the_server_goes(self):
+        proc = self.start_with_cookie()
+        self.end_server()
+        _, err = proc.communicate(timeout=30)
+        err = err.decode(errors="replace")
+        self.assertEqual(proc.returncode, 1, err)
+        self.assertNotIn("Sanitizer", err)
+
+
+class RuntimeFolderTest(unittest.TestCase):
+    """With XDG_RUNTIME_DIR unset, empty or naming a folder that is not there
+    (after su, over ssh without a login session), the program starts, makes no
+    runtime folder (Qt would make /tmp/runtime-$USER or the missing one) and says
+    so in one line."""
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.folder, True)
+
+    def start_and_close(self, runtime):
+        env = dict(os.environ, TMPDIR=self.folder)
+        if runtime is None:
+            env.pop("XDG_RUNTIME_DIR", None)
+        else:
+            env["XDG_RUNTIME_DIR"] = runtime
+        return run_and_close(self, env=env)
+
+    def test_no_runtime_folder_is_made(self):
+        missing = os.path.join(self.folder, "missing")
+        unset = ("Zorvel: XDG_RUNTIME_DIR is not set, so the program runs without a runtime folder and makes none; "
+                 "a desktop session sets it\n")
+        cases = (("unset", None, unset), ("empty", "", unset),
+                 ("missing", missing, "Zorvel: the runtime folder %s (XDG_RUNTIME_DIR) does not exist, so the "
+                  "program runs without one and makes none; a desktop session makes it\n" % missing))
+        for what, runtime, line in cases:
+            with self.subTest(what):
+                self.assertEqual(self.start_and_close(runtime), line)
+                self.assertEqual(files_under(self.folder), [])
 
 
 if __name__ == "__main__":

@@ -301,11 +301,11 @@ class Alert:
 class Zorvel:
     """One running copy of the program."""
 
-    def __init__(self, exe=None, timeout=DEFAULT_TIMEOUT, args=(), env=None):
+    def __init__(self, exe=None, timeout=DEFAULT_TIMEOUT, args=(), env=None, preexec_fn=None):
         self.exe = exe or PROGRAM
         self.stderr_file = tempfile.TemporaryFile()
         self.proc = subprocess.Popen([self.exe, *args], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                     stderr=self.stderr_file, env=env)
+                                     stderr=self.stderr_file, env=env, preexec_fn=preexec_fn)
         self._stderr = ""
         self.app = wait_for(self._find_app, "the program on the accessibility bus", timeout)
         self.window = wait_for(self._find_window, "the main window", timeout)

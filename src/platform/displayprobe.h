@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <optional>
+
+// What a display server says to a client that knocks, learnt from the system
+// itself: the socket's errno, the X server's own setup reply. Qt reports a
+// failed connection only in words of its own, which change between versions.
+struct TDisplayAnswer
+{
+    enum TKind
+    {
+        Accepted,   // the server let the client in
+        NoServer,   // nothing listens where the display's socket should be
+        Refused,    // the X server answered the setup with a refusal
+        Silent,     // connected, but no reply within the time allowed
+        Unreachable // any other failure: Error holds the errno
+    };
+    TKind Kind = NoServer;
+    int Error = 0;     // errno of the failed call, for NoServer and Unreachable
+    QByteArray Reason; // the X server's own words, for Refused
+    // For an X server that accepted: the connection, left open for the caller
+    // to close. An X server resets when its last client leaves, and a client
+    // that knocks during the reset is turned away (Xvfb under xvfb-run).
+    int Connection = -1;
+};
+
+// Connects to the X display named as in DISPLAY ([host]:number[.screen]),
+// offers the MIT-MAGIC-COOKIE-1 entry for it from the authority file (XAUTHORITY,
+// or ~/.Xauthority) as Xlib would and reads the setup reply; hangs up unless
+// the server accepted. Returns nothing when the name is not one this
+// understands, or when the server refused what this can offer but the
+// authority file holds another kind of entry for the display.
+std::optional<TDisplayAnswer> AskXServer(const QByteArray &display, int timeoutMs);
+
+// Connects to a Wayland compositor's socket at the given path and hangs up.
+TDisplayAnswer AskWaylandServer(const QByteArray &socketPath);

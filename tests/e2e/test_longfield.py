@@ -1,0 +1,60 @@
+"""A date field with a megabyte of text in the real program: pasted from the
+clipboard with Ctrl+V, it leaves the window answering every key and click at
+once: Tab, a cell of the square, Run with its message box."""
+
+import os
+import sys
+import unittest
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from zorvel_e2e import INITIAL_ARRIVAL, ProgramTest, key, main, wait_for  # noqa: E402
+
+# A megabyte of UTF-8: Cyrillic words, digits, blanks.
+PIECE = "Пример 12 текста "
+LONG = (PIECE * (1_000_000 // len(PIECE.encode()) + 1))[:600_000]
+
+
+class LongPasteTest(ProgramTest):
+    def test_a_megabyte_pasted_leaves_the_window_answering(self):
+        z = self.z
+        self.assertGreater(len(LONG.encode()), 1_000_000)
+        z.run_command()
+        z.wait_prihod(INITIAL_ARRIVAL)
+
+        # The clipboard gets the text from the program itself, copied out of
+        # edYear, which then gets its own text back.
+        z.tab_to("edYear")
+        z["edYear"].queryEditableText().setTextContents(LONG)
+        wait_for(lambda: z["edYear"].queryText().characterCount == len(LONG), "the long text in edYear")
+        key("ctrl+a")
+        key("ctrl+c")
+        z["edYear"].queryEditableText().setTextContents("1978")
+        z.wait_text("edYear", "1978")
+
+        z.tab_to("edDay")
+        key("ctrl+a")
+        key("ctrl+v")
+        wait_for(lambda: z["edDay"].queryText().characterCount == len(LONG), "the paste in edDay", timeout=30)
+        self.assertEqual(z["edDay"].queryText().getText(0, 40), LONG[:40])
+        self.assertEqual(z["edDay"].queryText().getText(len(LONG) - 40, -1), LONG[-40:])
+        key("End")
+        key("BackSpace")
+        wait_for(lambda: z["edDay"].queryText().characterCount == len(LONG) - 1, "Backspace at the end")
+
+        key("Tab")
+        z.wait_focus("edMonth")
+
+        # A click on cell 5 shows its reading; Run shows the day's message.
+        z.click_image(103, 84)
+        z.answer(z.wait_alert())
+        z.run_command()
+        alert = z.wait_alert(timeout=60)
+        z.answer(alert)
+        z.wait_focus("edDay")
+        self.assertTrue(z.responsive())
+
+
+if __name__ == "__main__":
+    main()

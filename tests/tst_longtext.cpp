@@ -1,0 +1,262 @@
+// A date field with a long text, which it shows and edits itself, against a
+// line edit of Qt's with the same text: every key does the same to the text,
+// the cursor and the selection.
+
+#include "guitest.h"
+
+#include "platform/controls.h"
+#include "platform/longtext.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+// Words, blanks, punctuation, Cyrillic, digits and a surrogate pair.
+QString longText(qsizetype length)
+{
+    const QString piece = u"Пример текста, 12 ab-cd  (x.y) 😀 "_qs;
+    QString text;
+    while (text.size() < length)
+        text += piece;
+    text.truncate(length);
+    return text;
+}
+
+struct TKey
+{
+    Qt::Key Key;
+    Qt::KeyboardModifiers Modifiers = Qt::NoModifier;
+    QString Text = {};
+};
+
+using TKeys = QList<TKey>;
+
+const TKey Ctrl(Qt::Key key)
+{
+    return {key, Qt::ControlModifier};
+}
+
+const TKey Shift(Qt::Key key)
+{
+    return {key, Qt::ShiftModifier};
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(TKeys)
+
+class TstLongText : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void keysDoAsQtsLineEdit_data();
+    void keysDoAsQtsLineEdit();
+    void showsItselfOnlyWhileLong();
+    void bigPasteKeepsNoUndoRecord();
+    void cursorShownAtAnyLength();
+    void inputMethodsSeeTheTextAroundTheCursor();
+
+private:
+    void press(QWidget *widget, const TKeys &keys);
+
+    std::unique_ptr<QWidget> FWindow;
+    TEdit *FEdit = nullptr;
+    QLineEdit *FOracle = nullptr;
+};
+
+void TstLongText::init()
+{
+    FailOnConnectionWarnings();
+    FWindow = std::make_unique<QWidget>();
+    auto *layout = new QHBoxLayout(FWindow.get());
+    FEdit = new TEdit;
+    FOracle = new QLineEdit;
+    FOracle->setMaxLength(INT_MAX);
+    layout->addWidget(FEdit);
+    layout->addWidget(FOracle);
+    FWindow->resize(300, 40);
+    FWindow->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
+}
+
+void TstLongText::cleanup()
+{
+    FWindow.reset();
+}
+
+void TstLongText::press(QWidget *widget, const TKeys &keys)
+{
+    widget->setFocus();
+    for (const TKey &key : keys) {
+        if (!key.Text.isEmpty()) {
+            for (const QChar c : key.Text)
+                QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c),
+                                    Qt::NoModifier);
+        } else
+            QTest::keyClick(widget, key.Key, key.Modifiers);
+    }
+}
+
+void TstLongText::keysDoAsQtsLineEdit_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<TKeys>("keys");
+
+    const int end = 5000;
+    QTest::newRow("right, left") << 10 << TKeys{{Qt::Key_Right}, {Qt::Key_Right}, {Qt::Key_Left}};
+    QTest::newRow("over a surrogate pair")
+        << 33 << TKeys{{Qt::Key_Right}, {Qt::Key_Right}, {Qt::Key_Left}, {Qt::Key_Backspace}};
+    QTest::newRow("select by characters")
+        << 20 << TKeys{Shift(Qt::Key_Right), Shift(Qt::Key_Right), Shift(Qt::Key_Left)};
+    QTest::newRow("right from a selection")
+        << 20 << TKeys{Shift(Qt::Key_Left), Shift(Qt::Key_Left), {Qt::Key_Right}};
+    QTest::newRow("left from a selection")
+        << 20 << TKeys{Shift(Qt::Key_Right), Shift(Qt::Key_Right), {Qt::Key_Left}};
+    QTest::newRow("words forward") << 0
+                                   << TKeys{Ctrl(Qt::Key_Right), Ctrl(Qt::Key_Right),
+                                            Ctrl(Qt::Key_Right), Ctrl(Qt::Key_Right)};
+    QTest::newRow("words back from the end")
+        << end
+        << TKeys{Ctrl(Qt::Key_Left), Ctrl(Qt::Key_Left), Ctrl(Qt::Key_Left), Ctrl(Qt::Key_Left)};
+    QTest::newRow("select words") << 40
+                                  << TKeys{{Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier},
+                                           {Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier},
+                                           {Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier}};
+    QTest::newRow("delete, backspace") << 100 << TKeys{{Qt::Key_Delete}, {Qt::Key_Backspace}};
+    QTest::newRow("delete words") << 100 << TKeys{Ctrl(Qt::Key_Delete), Ctrl(Qt::Key_Backspace)};
+    QTest::newRow("home, end, typed")
+        << 50 << TKeys{{Qt::Key_Home}, {{}, {}, u"7"_qs}, {Qt::Key_End}, {{}, {}, u"год"_qs}};
+    QTest::newRow("typed over a selection")
+        << 60 << TKeys{Shift(Qt::Key_Right), Shift(Qt::Key_Right), {{}, {}, u"x"_qs}};
+    QTest::newRow("undo, redo") << 70
+                                << TKeys{{{}, {}, u"abc"_qs},
+                                         {Qt::Key_Backspace},
+                                         Ctrl(Qt::Key_Z),
+                                         Ctrl(Qt::Key_Z),
+                                         {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier}};
+    QTest::newRow("cut, paste") << 80
+                                << TKeys{Shift(Qt::Key_Right),
+                                         Shift(Qt::Key_Right),
+                                         Ctrl(Qt::Key_X),
+                                         {Qt::Key_End},
+                                         Ctrl(Qt::Key_V)};
+    QTest::newRow("copy, paste") << 90
+                                 << TKeys{Shift(Qt::Key_Left),
+                                          Shift(Qt::Key_Left),
+                                          Ctrl(Qt::Key_C),
+                                          {Qt::Key_Home},
+                                          Ctrl(Qt::Key_V)};
+    QTest::newRow("select all, typed") << 0 << TKeys{Ctrl(Qt::Key_A), {{}, {}, u"10"_qs}};
+}
+
+void TstLongText::keysDoAsQtsLineEdit()
+{
+    QFETCH(int, start);
+    QFETCH(TKeys, keys);
+    const QString text = longText(5000);
+    for (QLineEdit *edit : {static_cast<QLineEdit *>(FEdit), FOracle}) {
+        edit->setText(text);
+        edit->setCursorPosition(start);
+    }
+    QVERIFY(FEdit->LongTextBox(0).has_value());
+    // The field's clipboard and the oracle's are the same: each starts empty.
+    QGuiApplication::clipboard()->clear();
+    press(FEdit, keys);
+    const QString field = FEdit->text();
+    const int fieldCursor = FEdit->cursorPosition();
+    const int fieldStart = FEdit->selectionStart();
+    const int fieldLength = FEdit->selectionLength();
+    const QString fieldClip = QGuiApplication::clipboard()->text();
+    QGuiApplication::clipboard()->clear();
+    press(FOracle, keys);
+    QCOMPARE(field, FOracle->text());
+    QCOMPARE(fieldCursor, FOracle->cursorPosition());
+    QCOMPARE(fieldStart, FOracle->selectionStart());
+    QCOMPARE(fieldLength, FOracle->selectionLength());
+    QCOMPARE(fieldClip, QGuiApplication::clipboard()->text());
+}
+
+void TstLongText::showsItselfOnlyWhileLong()
+{
+    // Typed past the length where the field takes over, then back below half of it.
+    FEdit->setText(longText(TLongText::LongFrom - 1));
+    FEdit->end(false);
+    QVERIFY(!FEdit->LongTextBox(0));
+    press(FEdit, {{{}, {}, u"12"_qs}});
+    QVERIFY(FEdit->LongTextBox(0));
+    QCOMPARE(FEdit->text(), longText(TLongText::LongFrom - 1) + u"12"_qs);
+    FEdit->setSelection(10, int(FEdit->text().size()) - 10 - 1000);
+    press(FEdit, {{Qt::Key_Delete}});
+    QVERIFY(!FEdit->LongTextBox(0));
+    QCOMPARE(FEdit->text().size(), 1010);
+    QCOMPARE(FEdit->cursorPosition(), 10);
+}
+
+void TstLongText::bigPasteKeepsNoUndoRecord()
+{
+    // Ten thousand characters pasted at once leave no record of some 20 bytes
+    // a character for undo; what was typed before and after is undone as usual.
+    FEdit->setText(u"10"_qs);
+    FEdit->end(false);
+    press(FEdit, {{{}, {}, u"7"_qs}});
+    QGuiApplication::clipboard()->setText(longText(10000));
+    press(FEdit, {Ctrl(Qt::Key_V), {{}, {}, u"8"_qs}});
+    QCOMPARE(FEdit->text(), u"107"_qs + longText(10000) + u"8"_qs);
+    press(FEdit, {Ctrl(Qt::Key_Z)});
+    QCOMPARE(FEdit->text(), u"107"_qs + longText(10000));
+    press(FEdit, {Ctrl(Qt::Key_Z)});
+    QCOMPARE(FEdit->text(), u"107"_qs + longText(10000));
+}
+
+void TstLongText::cursorShownAtAnyLength()
+{
+    // Wherever the cursor goes in a text of a million characters, the field
+    // shows the text around it, with the cursor inside the field.
+    FEdit->SetText(longText(1000000));
+    FEdit->setFocus();
+    for (const TKeys &keys :
+         {TKeys{{Qt::Key_Home}}, TKeys{{Qt::Key_End}}, TKeys{Ctrl(Qt::Key_Left)},
+          TKeys{{Qt::Key_Home}, Ctrl(Qt::Key_Right), Ctrl(Qt::Key_Right)}}) {
+        press(FEdit, keys);
+        const QRect box = *FEdit->LongTextBox(std::max(0, FEdit->cursorPosition() - 1));
+        QVERIFY2(box.right() <= FEdit->width() && box.left() >= 0,
+                 qPrintable(u"the character before the cursor at %1, %2 wide"_qs.arg(box.x()).arg(
+                     box.width())));
+        const QImage shown = FEdit->grab().toImage();
+        int inked = 0;
+        for (int x = 0; x < shown.width(); ++x)
+            inked += qGray(shown.pixel(x, shown.height() / 2)) < 100;
+        QVERIFY2(inked > 0, "no text shown");
+    }
+}
+
+void TstLongText::inputMethodsSeeTheTextAroundTheCursor()
+{
+    // The stretch around the cursor, with the cursor's place in it, rather than
+    // a million characters at each question.
+    const QString text = longText(1000000);
+    FEdit->SetText(text);
+    FEdit->setFocus();
+    FEdit->setSelection(500000, -10);
+    const QString around = FEdit->inputMethodQuery(Qt::ImSurroundingText).toString();
+    const int cursor = FEdit->inputMethodQuery(Qt::ImCursorPosition).toInt();
+    const int anchor = FEdit->inputMethodQuery(Qt::ImAnchorPosition).toInt();
+    QVERIFY(around.size() <= 4096);
+    QCOMPARE(around.mid(cursor, 100), text.mid(FEdit->cursorPosition(), 100));
+    QCOMPARE(around.mid(cursor, anchor - cursor), FEdit->selectedText());
+    QCOMPARE(FEdit->inputMethodQuery(Qt::ImTextBeforeCursor).toString() +
+                 FEdit->inputMethodQuery(Qt::ImTextAfterCursor).toString(),
+             around);
+    QVERIFY(
+        FEdit->rect().contains(FEdit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center()));
+}
+
+ZORVEL_GUI_TEST_MAIN(TstLongText)
+#include "tst_longtext.moc"
