@@ -10,6 +10,8 @@
 #include <QAccessibleWidget>
 #include <QWidget>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // A label named by its own text alone. Qt names an empty label after the group
@@ -120,7 +122,7 @@ void InstallAccessibility()
 
 TAnnouncement::TAnnouncement(QWidget *window) : QObject(window)
 {
-    setObjectName(u"Announcement"_qs);
+    setObjectName(u"Announcement"_s);
 }
 
 void TAnnouncement::Say(const QString &text)

@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 QByteArray ProgramName;
@@ -80,7 +82,7 @@ bool displayMissing()
 // The platform plugins a kind of Qt message names, in the order they came.
 QStringList pluginsNamed(const QString &pattern)
 {
-    const QRegularExpression named(pattern + uR"re( the Qt platform plugin "([^"]*)")re"_qs);
+    const QRegularExpression named(pattern + uR"re( the Qt platform plugin "([^"]*)")re"_s);
     QStringList plugins;
     for (const QString &note : std::as_const(StartupNotes)) {
         if (const QRegularExpressionMatch match = named.match(note); match.hasMatch())
@@ -103,18 +105,18 @@ bool noted(const QString &what)
 QByteArray displayFailure(const QString &fatal)
 {
     const QByteArray name = ProgramName;
-    if (noted(u"could not connect to display"_qs))
+    if (noted(u"could not connect to display"_s))
         return printed(NoDisplayHint, name.constData(), ProgramCommand.constData());
-    if (noted(u"Failed to create wl_display"_qs)) {
+    if (noted(u"Failed to create wl_display"_s)) {
         QByteArray display = qgetenv("WAYLAND_DISPLAY");
         if (display.isEmpty())
             display = "wayland-0";
         return printed(WaylandHint, name.constData(), display.constData());
     }
-    if (!fatal.contains(u"no Qt platform plugin could be initialized"_qs))
+    if (!fatal.contains(u"no Qt platform plugin could be initialized"_s))
         return {};
 
-    if (const QStringList missing = pluginsNamed(u"Could not find"_qs); !missing.isEmpty()) {
+    if (const QStringList missing = pluginsNamed(u"Could not find"_s); !missing.isEmpty()) {
         const QByteArray plugin = missing.front().toLocal8Bit();
         for (const PluginPackage &known : PluginPackages) {
             if (known.Plugin == std::string_view(plugin.constData(), size_t(plugin.size())))
@@ -126,7 +128,7 @@ QByteArray displayFailure(const QString &fatal)
         return printed("%s: there is no Qt platform plugin \"%s\"; %s\n", name.constData(),
                        plugin.constData(), ChoosePlatform);
     }
-    const QStringList failed = pluginsNamed(u"Could not load"_qs);
+    const QStringList failed = pluginsNamed(u"Could not load"_s);
     const QByteArray plugin = failed.isEmpty() ? QByteArray() : failed.front().toLocal8Bit();
     return printed("%s: Qt's platform plugin \"%s\" could not start; %s\n", name.constData(),
                    plugin.constData(), ChoosePlatform);
