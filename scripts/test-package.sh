@@ -137,7 +137,7 @@ done
 cmp -s "$prefix/share/icons/hicolor/16x16/apps/$app_id.png" res/zorvel.png ||
     fail "the 16 px hicolor icon is not the program icon"
 validate_desktop "$prefix/share/applications/$app_id.desktop"
-appstreamcli validate-tree --no-net --pedantic --strict "$prefix" || fail "appstreamcli validate-tree"
+./scripts/validate-metainfo.sh validate-tree "$prefix" || fail "appstreamcli validate-tree"
 
 step "package control fields and contents"
 field() { dpkg-deb -f "$deb" "$1"; }
