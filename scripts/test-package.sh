@@ -45,6 +45,11 @@ expected=(
     share/man/ru/man1/zorvel.1.gz
     "share/metainfo/$app_id.metainfo.xml"
 )
+# With AppStream 1.0 or later, lintian is told that the homepage is missing.
+appstream=$(appstreamcli --version | sed -n 's/^AppStream version: //p')
+if dpkg --compare-versions "$appstream" ge 1.0; then
+    expected+=(share/lintian/overrides/zorvel)
+fi
 
 work=$(mktemp -d /tmp/zorvel-pkg.XXXXXX)
 mkdir -p "$work/home"
