@@ -300,7 +300,6 @@ void TestPlatform::messageBox()
 {
     const QString text = u"<b>Жирный?</b> &amp; \t 😀 漢字\r\nвторая строка"_s;
     TMessageForm *seen = nullptr;
-    QSize buttonSize;
     const QList<SeenBox> boxes =
         AnswerBoxes([&] { ShowMessage(text); },
                     [&](TMessageForm *box) {
