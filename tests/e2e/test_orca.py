@@ -126,8 +126,8 @@ class ScreenReaderTest(unittest.TestCase):
 
     def test_start_speaks_the_window_then_the_day_field(self):
         said = self.sr.wait_spoken([WINDOW, "День text.", "Ввод дня рождения."], self.start_mark)
-        # The group's title is no text of its own; Orca 48 names the group the
-        # field sits in ("Введите дату рождения: panel"), Orca 43 does not.
+        # The group's title is no text of its own: Orca names it only as the
+        # group the field sits in ("Введите дату рождения: panel").
         self.assertNotIn("Введите дату рождения:", said)
         self.assertEqual(self.z.focused(), "edDay")
 
