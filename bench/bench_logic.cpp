@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // Everything bnRunClick and a click on each cell ask of the logic.
@@ -21,7 +23,7 @@ void runOnce(const QString &day, const QString &month, const QString &year, TDig
 
 void BM_Run(benchmark::State &state)
 {
-    const QString day = u"10"_qs, month = u"12"_qs, year = u"1978"_qs;
+    const QString day = u"10"_s, month = u"12"_s, year = u"1978"_s;
     TDigitCounts counts{};
     for (auto _ : state)
         runOnce(day, month, year, counts);
@@ -32,8 +34,8 @@ BENCHMARK(BM_Run);
 void BM_RunLongDay(benchmark::State &state)
 {
     const auto zeros = state.range(0);
-    const QString day = QString(zeros, u'0') + u"10"_qs;
-    const QString month = u"12"_qs, year = u"1978"_qs;
+    const QString day = QString(zeros, u'0') + u"10"_s;
+    const QString month = u"12"_s, year = u"1978"_s;
     TDigitCounts counts{};
     if (CheckDateField(DateField::Day, day)) {
         state.SkipWithError("the long day is not accepted");

@@ -10,12 +10,14 @@
 
 #include <benchmark/benchmark.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 void BM_LongMessageBox(benchmark::State &state)
 {
     const QString text =
-        u'\'' + QString(state.range(0), u'7') + u"' is not a valid integer value .Попробуй ещё."_qs;
+        u'\'' + QString(state.range(0), u'7') + u"' is not a valid integer value .Попробуй ещё."_s;
     for (auto _ : state) {
         // Painted once whole while it is up, then closed.
         QTimer::singleShot(0, [] {

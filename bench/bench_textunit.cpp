@@ -5,11 +5,13 @@
 
 #include <benchmark/benchmark.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 QString wordsOf(qsizetype length)
 {
-    return u"1978 "_qs.repeated(length / 5);
+    return u"1978 "_s.repeated(length / 5);
 }
 
 void BM_WordAtEnd(benchmark::State &state)

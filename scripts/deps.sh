@@ -1,15 +1,41 @@
 #!/usr/bin/env bash
-# Installs the Debian packages a task needs, and only those that are missing.
-#   scripts/deps.sh build|test|run|fuzz|bench|package ...
+# Installs the Debian packages a task needs, and only those that are missing,
+# on Debian 12 or 13.
+#   scripts/deps.sh build|test|run|fuzz|bench|package|root ...
+#   scripts/deps.sh --list [--release 12|13] GROUP ...   (prints the names only)
 set -euo pipefail
+
+list=0
+release=
+while (($#)); do
+    case $1 in
+    --list) list=1 ;;
+    --release) release=$2; shift ;;
+    *) break ;;
+    esac
+    shift
+done
+if [[ -z $release ]]; then
+    release=$(. /etc/os-release && echo "${VERSION_ID:-}")
+    release=${release%%.*}
+fi
+
+# Liberation 2 is fonts-liberation2 on Debian 12 (fonts-liberation is still
+# version 1 there); on 13 fonts-liberation is version 2 and the other name a
+# transitional package.
+if ((${release:-12} >= 13)); then liberation=fonts-liberation; else liberation=fonts-liberation2; fi
 
 declare -A GROUP
 GROUP[build]="cmake g++ make ninja-build pkg-config qt6-base-dev libgl-dev libxcb1-dev"
-GROUP[run]="qt6-qpa-plugins fonts-liberation2 fonts-dejavu-core"
+GROUP[run]="qt6-qpa-plugins $liberation fonts-dejavu-core"
 GROUP[test]="qt6-wayland xvfb xauth x11-xserver-utils x11-utils openbox mutter kwin-x11 kwin-style-breeze xfwm4 metacity icewm fluxbox xdotool imagemagick dbus-x11 at-spi2-core python3-pyatspi python3-pil desktop-file-utils appstream orca speech-dispatcher procps libglib2.0-bin"
-GROUP[fuzz]="clang libclang-rt-14-dev llvm-14"
+# The unversioned names follow each release's default LLVM (14 on Debian 12, 19 on 13).
+GROUP[fuzz]="clang libclang-rt-dev llvm"
 GROUP[bench]="libbenchmark-dev time"
 GROUP[package]="dpkg-dev strace lintian man-db"
+# What scripts/test-root.sh needs on this machine to make and enter a root of
+# another release.
+GROUP[root]="mmdebstrap debian-archive-keyring util-linux"
 
 wanted=()
 for group in "$@"; do
@@ -17,6 +43,10 @@ for group in "$@"; do
     read -ra pkgs <<<"${GROUP[$group]}"
     wanted+=("${pkgs[@]}")
 done
+if ((list)); then
+    printf '%s\n' "${wanted[@]}"
+    exit 0
+fi
 
 missing=()
 for pkg in "${wanted[@]}"; do

@@ -47,6 +47,11 @@ expected=(
     share/man/ru/man1/zorvel.1.gz
     "share/metainfo/$app_id.metainfo.xml"
 )
+# With AppStream 1.0 or later, lintian is told that the homepage is missing.
+appstream=$(appstreamcli --version | sed -n 's/^AppStream version: //p')
+if dpkg --compare-versions "$appstream" ge 1.0; then
+    expected+=(share/lintian/overrides/zorvel)
+fi
 
 work=$(mktemp -d /tmp/zorvel-pkg.XXXXXX)
 mkdir -p "$work/home"
@@ -139,7 +144,7 @@ done
 cmp -s "$prefix/share/icons/hicolor/16x16/apps/$app_id.png" res/zorvel.png ||
     fail "the 16 px hicolor icon is not the program icon"
 validate_desktop "$prefix/share/applications/$app_id.desktop"
-appstreamcli validate-tree --no-net --pedantic --strict "$prefix" || fail "appstreamcli validate-tree"
+./scripts/validate-metainfo.sh validate-tree "$prefix" || fail "appstreamcli validate-tree"
 
 step "package control fields and contents"
 field() { dpkg-deb -f "$deb" "$1"; }

@@ -12,17 +12,19 @@
 
 #include <functional>
 
+using namespace Qt::StringLiterals;
+
 TDigitCounts DigitCounts{};
 bool SquareReady = false;
 TfmZorvel *fmZorvel = nullptr;
 
 namespace {
 
-const QString AboutText = u"Zorvel\r\n© Разработчики Zorvel, декабрь 2026"_qs;
+const QString AboutText = u"Zorvel\r\n© Разработчики Zorvel, декабрь 2026"_s;
 
 // What screen readers hear of the picture besides its rows.
-const QString EmptySquareText = u"Пустой квадрат 3 на 3"_qs;
-const QString CellKeysText = u"Клавиши с Ctrl+1 по Ctrl+9 показывают текст квадратов"_qs;
+const QString EmptySquareText = u"Пустой квадрат 3 на 3"_s;
+const QString CellKeysText = u"Клавиши с Ctrl+1 по Ctrl+9 показывают текст квадратов"_s;
 
 // Where each cell's number and count stand in the picture, cells 1 to 9.
 struct CellPlace
@@ -50,7 +52,7 @@ constexpr HitBox HitBoxes[9] = {
 
 QString describeCounts(const TDigitCounts &counts)
 {
-    QString text = u"Ряды:"_qs;
+    QString text = u"Ряды:"_s;
     for (int row = 0; row < 3; ++row) {
         for (int col = 0; col < 3; ++col)
             text += u' ' + IntToStr(counts[row * 3 + col]);
@@ -64,11 +66,11 @@ QString describeCounts(const TDigitCounts &counts)
 // there is one.
 QString cellName(std::uint8_t cell, bool withCount)
 {
-    QString name = u"Квадрат "_qs + IntToStr(cell);
+    QString name = u"Квадрат "_s + IntToStr(cell);
     if (cell >= 2)
-        name += u" ("_qs + SquareTitles[cell - 2].toString() + u')';
+        name += u" ("_s + SquareTitles[cell - 2].toString() + u')';
     if (withCount)
-        name += u": "_qs + IntToStr(DigitCounts[cell - 1]);
+        name += u": "_s + IntToStr(DigitCounts[cell - 1]);
     return name;
 }
 
@@ -131,7 +133,7 @@ void TfmZorvel::bnRunClick(QObject *)
     const SquareResult result =
         ComputeSquare(edDay->text(), edMonth->text(), edYear->text(), DigitCounts);
 
-    lbPrihod->SetCaption(u"Ты пришёл на землю в "_qs + IntToStr(result.Arrival) + u"-й раз"_qs);
+    lbPrihod->SetCaption(u"Ты пришёл на землю в "_s + IntToStr(result.Arrival) + u"-й раз"_s);
     // Each Run draws on a fresh square, so no digit of an earlier count remains.
     drawEmptySquare();
     drawCounts();
@@ -141,9 +143,9 @@ void TfmZorvel::bnRunClick(QObject *)
     // The focus stays on Run; a screen reader says what the window now shows,
     // and with the first square the keys that read its cells, which work from
     // now on.
-    QString said = lbPrihod->text() + u". "_qs + describeCounts(DigitCounts);
+    QString said = lbPrihod->text() + u". "_s + describeCounts(DigitCounts);
     if (firstSquare)
-        said += u". "_qs + CellKeysText;
+        said += u". "_s + CellKeysText;
     Announce(this, said);
 }
 
@@ -185,7 +187,7 @@ QRect TfmZorvel::cellRect(std::uint8_t cell) const
 void TfmZorvel::describeSquare()
 {
     const QString state = SquareReady ? describeCounts(DigitCounts) : EmptySquareText;
-    Image1->setAccessibleDescription(state + u". "_qs + CellKeysText);
+    Image1->setAccessibleDescription(state + u". "_s + CellKeysText);
     for (std::uint8_t cell = 1; cell <= 9; ++cell)
         Image1->SetRegionName(cell - 1, cellName(cell, SquareReady));
 }
@@ -217,7 +219,7 @@ void TfmZorvel::drawEmptySquare()
 void TfmZorvel::drawCounts()
 {
     TCanvas &canvas = Image1->Canvas();
-    canvas.Font.Name = u"MS Sans Serif"_qs;
+    canvas.Font.Name = u"MS Sans Serif"_s;
     canvas.Font.Size = 35;
     canvas.Font.Color = clGreen;
     for (int cell = 1; cell <= 9; ++cell) {

@@ -16,12 +16,14 @@
 
 #include <functional>
 
+using namespace Qt::StringLiterals;
+
 // A connection to a signal or slot that does not exist is only a warning at
 // run time; in a test it is a failure. Called from each GUI test's init().
 inline void FailOnConnectionWarnings()
 {
     QTest::failOnWarning(QRegularExpression(
-        u"^(QObject::(dis)?connect|QMetaObject::connectSlotsByName|QMetaObject::invokeMethod)"_qs));
+        u"^(QObject::(dis)?connect|QMetaObject::connectSlotsByName|QMetaObject::invokeMethod)"_s));
 }
 
 // A control of a form by its object name; the test stops where there is none.
@@ -78,7 +80,7 @@ struct SeenBox
 inline char *toString(const SeenBox &box)
 {
     const QString shown =
-        box.Caption + u" | "_qs + box.Text + (box.StopIcon ? u" | stop"_qs : QString());
+        box.Caption + u" | "_s + box.Text + (box.StopIcon ? u" | stop"_s : QString());
     return qstrdup(shown.toUtf8().constData());
 }
 
@@ -94,9 +96,9 @@ inline QList<SeenBox> AnswerBoxes(const std::function<void()> &action,
         auto *box = qobject_cast<TMessageForm *>(QApplication::activeModalWidget());
         if (!box || !box->isVisible())
             return;
-        const auto *text = box->findChild<QLabel *>(u"Message"_qs);
+        const auto *text = box->findChild<QLabel *>(u"Message"_s);
         seen.append({box->windowTitle(), text ? text->text() : QString(),
-                     box->findChild<QLabel *>(u"Icon"_qs) != nullptr});
+                     box->findChild<QLabel *>(u"Icon"_s) != nullptr});
         if (answer)
             answer(box);
         else

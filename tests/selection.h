@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <optional>
 
+using namespace Qt::StringLiterals;
+
 namespace selection {
 
 // One row per cell, one column per count from 0 to 5 and a last one for 6 and
@@ -30,8 +32,8 @@ inline const char *const Table[9][7] = {
 
 // The cells' titles; cell 1 has none.
 inline const QString Titles[9] = {
-    QString(),           u"биоэнергия"_qs, u"порядочность"_qs,   u"здоровье"_qs, u"интуиция"_qs,
-    u"заземлённость"_qs, u"талант"_qs,     u"обязательность"_qs, u"ум"_qs,
+    QString(),          u"биоэнергия"_s, u"порядочность"_s,   u"здоровье"_s, u"интуиция"_s,
+    u"заземлённость"_s, u"талант"_s,     u"обязательность"_s, u"ум"_s,
 };
 
 // The message of a cell (1 to 9) at a count, or nothing.
@@ -43,8 +45,8 @@ inline std::optional<QString> ExpectedMessage(int cell, int count)
     if (entry == u"Косяк")
         return entry;
     const auto parts = entry.split(u'/');
-    return u"Квадрат "_qs + QString::number(cell) + u" ("_qs + Titles[cell - 1] + u").\r\n"_qs +
-           parts[1] + u" - "_qs + LoadResString(parts[0].toUShort());
+    return u"Квадрат "_s + QString::number(cell) + u" ("_s + Titles[cell - 1] + u").\r\n"_s +
+           parts[1] + u" - "_s + LoadResString(parts[0].toUShort());
 }
 
 } // namespace selection

@@ -11,6 +11,8 @@
 #include <QGroupBox>
 #include <QLineEdit>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 bool hasRelation(QAccessibleInterface *iface, QAccessible::Relation relation,
@@ -51,9 +53,9 @@ private:
     }
     void setDefaultDate()
     {
-        control<TEdit>("edDay")->setText(u"10"_qs);
-        control<TEdit>("edMonth")->setText(u"12"_qs);
-        control<TEdit>("edYear")->setText(u"1978"_qs);
+        control<TEdit>("edDay")->setText(u"10"_s);
+        control<TEdit>("edMonth")->setText(u"12"_s);
+        control<TEdit>("edYear")->setText(u"1978"_s);
     }
 
     TfmZorvel *form = nullptr;
@@ -82,20 +84,20 @@ void TestAccessibility::formIsAFrame()
 {
     QAccessibleInterface *window = QAccessible::queryAccessibleInterface(form);
     QCOMPARE(window->role(), QAccessible::Window);
-    QCOMPARE(window->text(QAccessible::Name), u"Zorvel - Характеристика человека"_qs);
+    QCOMPARE(window->text(QAccessible::Name), u"Zorvel - Характеристика человека"_s);
 }
 
 void TestAccessibility::labelIsNamedByItsOwnText()
 {
-    QGroupBox group(u"Введите дату рождения:"_qs);
+    QGroupBox group(u"Введите дату рождения:"_s);
     auto *label = new TLabel(&group);
     auto *edit = new QLineEdit(&group);
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(label);
     QCOMPARE(iface->role(), QAccessible::StaticText);
     // Empty, it is not named after its group box.
     QCOMPARE(iface->text(QAccessible::Name), QString());
-    label->SetCaption(u"Ты пришёл на землю в 14-й раз"_qs);
-    QCOMPARE(iface->text(QAccessible::Name), u"Ты пришёл на землю в 14-й раз"_qs);
+    label->SetCaption(u"Ты пришёл на землю в 14-й раз"_s);
+    QCOMPARE(iface->text(QAccessible::Name), u"Ты пришёл на землю в 14-й раз"_s);
     // A label still tells which field it labels.
     QAccessibleInterface *field = QAccessible::queryAccessibleInterface(edit);
     QVERIFY(!hasRelation(iface, QAccessible::Labelled, field));
@@ -108,22 +110,22 @@ void TestAccessibility::labelIsNamedByItsOwnText()
     QCOMPARE(prihod->text(QAccessible::Name), QString());
     QCOMPARE(
         QAccessible::queryAccessibleInterface(control<TLabel>("Label1"))->text(QAccessible::Name),
-        u"День:"_qs);
+        u"День:"_s);
 }
 
 void TestAccessibility::messageTextLabelsItsBox()
 {
-    const QString text = u"Диапазон дня выходит за 1>X>31 .Попробуй ещё."_qs;
+    const QString text = u"Диапазон дня выходит за 1>X>31 .Попробуй ещё."_s;
     AnswerBoxes([&] { ShowMessage(text); },
                 [&](TMessageForm *box) {
                     QAccessibleInterface *alert = QAccessible::queryAccessibleInterface(box);
-                    auto *message = box->findChild<QLabel *>(u"Message"_qs);
+                    auto *message = box->findChild<QLabel *>(u"Message"_s);
                     QAccessibleInterface *label = QAccessible::queryAccessibleInterface(message);
                     QCOMPARE(label->role(), QAccessible::StaticText);
                     QCOMPARE(label->text(QAccessible::Name), text);
                     QVERIFY(hasRelation(label, QAccessible::Labelled, alert));
                     // The OK button is no label's field: its name stays its own.
-                    auto *ok = box->findChild<QPushButton *>(u"OK"_qs);
+                    auto *ok = box->findChild<QPushButton *>(u"OK"_s);
                     QVERIFY(!hasRelation(label, QAccessible::Labelled,
                                          QAccessible::queryAccessibleInterface(ok)));
                     box->accept();
@@ -138,18 +140,18 @@ void TestAccessibility::announcementIsANotificationOutsideTheTree()
     const int children = window->childCount();
     auto *day = control<TEdit>("edDay");
 
-    Announce(day, u"Первое"_qs);
+    Announce(day, u"Первое"_s);
     auto *announcement = form->findChild<TAnnouncement *>();
     QVERIFY(announcement && !announcement->isWidgetType());
     QAccessibleInterface *notification = QAccessible::queryAccessibleInterface(announcement);
     QCOMPARE(notification->role(), QAccessible::Notification);
-    QCOMPARE(notification->text(QAccessible::Name), u"Первое"_qs);
+    QCOMPARE(notification->text(QAccessible::Name), u"Первое"_s);
 
     // One notification per window, whichever control speaks; named by the latest text.
-    Announce(control<TButton>("bnRun"), u"Второе"_qs);
-    Announce(nullptr, u"Никому"_qs);
+    Announce(control<TButton>("bnRun"), u"Второе"_s);
+    Announce(nullptr, u"Никому"_s);
     QCOMPARE(form->findChildren<TAnnouncement *>().size(), 1);
-    QCOMPARE(notification->text(QAccessible::Name), u"Второе"_qs);
+    QCOMPARE(notification->text(QAccessible::Name), u"Второе"_s);
     QCOMPARE(notification->text(QAccessible::Description), QString());
     QVERIFY(notification->isValid());
     QVERIFY(!notification->state().invisible);
@@ -171,25 +173,25 @@ void TestAccessibility::runAnnouncesTheSentenceAndTheRows()
     // The first square comes with the keys that read its cells, once.
     QCOMPARE(run(), QList<SeenBox>());
     QCOMPARE(announced(), u"Ты пришёл на землю в 14-й раз. Ряды: 5 3 0; 0 0 0; 2 1 3. "
-                          u"Клавиши с Ctrl+1 по Ctrl+9 показывают текст квадратов"_qs);
+                          u"Клавиши с Ctrl+1 по Ctrl+9 показывают текст квадратов"_s);
     QCOMPARE(run(), QList<SeenBox>());
-    QCOMPARE(announced(), u"Ты пришёл на землю в 14-й раз. Ряды: 5 3 0; 0 0 0; 2 1 3"_qs);
+    QCOMPARE(announced(), u"Ты пришёл на землю в 14-й раз. Ряды: 5 3 0; 0 0 0; 2 1 3"_s);
 
-    control<TEdit>("edDay")->setText(u"011"_qs);
-    control<TEdit>("edMonth")->setText(u"11"_qs);
-    control<TEdit>("edYear")->setText(u"1914"_qs);
+    control<TEdit>("edDay")->setText(u"011"_s);
+    control<TEdit>("edMonth")->setText(u"11"_s);
+    control<TEdit>("edYear")->setText(u"1914"_s);
     QCOMPARE(run(), QList<SeenBox>());
-    QCOMPARE(announced(), u"Ты пришёл на землю в 14-й раз. Ряды: 10 0 0; 1 0 0; 0 0 3"_qs);
+    QCOMPARE(announced(), u"Ты пришёл на землю в 14-й раз. Ряды: 10 0 0; 1 0 0; 0 0 3"_s);
 }
 
 void TestAccessibility::failedRunAnnouncesNothing()
 {
     // A failing check and a failing calculation each speak their box only.
-    control<TEdit>("edDay")->setText(u"32"_qs);
+    control<TEdit>("edDay")->setText(u"32"_s);
     QCOMPARE(run().size(), 1);
-    control<TEdit>("edDay")->setText(u"9"_qs);
-    control<TEdit>("edMonth")->setText(u"1"_qs);
-    control<TEdit>("edYear")->setText(u"2000"_qs);
+    control<TEdit>("edDay")->setText(u"9"_s);
+    control<TEdit>("edMonth")->setText(u"1"_s);
+    control<TEdit>("edYear")->setText(u"2000"_s);
     const QList<SeenBox> boxes = run();
     QCOMPARE(boxes.size(), 1);
     QVERIFY(boxes[0].StopIcon);
@@ -200,9 +202,9 @@ void TestAccessibility::failedRunAnnouncesNothing()
     setDefaultDate();
     QCOMPARE(run(), QList<SeenBox>());
     const QString first = announced();
-    QVERIFY2(first.endsWith(u". Клавиши с Ctrl+1 по Ctrl+9 показывают текст квадратов"_qs),
+    QVERIFY2(first.endsWith(u". Клавиши с Ctrl+1 по Ctrl+9 показывают текст квадратов"_s),
              qPrintable(first));
-    control<TEdit>("edDay")->setText(u"0"_qs);
+    control<TEdit>("edDay")->setText(u"0"_s);
     QCOMPARE(run().size(), 1);
     QCOMPARE(announced(), first);
 }

@@ -8,6 +8,8 @@
 #include <climits>
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using Boundary = QAccessible::TextBoundaryType;
@@ -20,23 +22,23 @@ constexpr Boundary AllBoundaries[] = {QAccessible::CharBoundary,     QAccessible
 // surrogate pairs, combining marks, emoji sequences, broken surrogates.
 const QStringList PropertyTexts = {
     QString(),
-    u"10"_qs,
-    u"1978"_qs,
-    u"год 😀 年"_qs,
-    u"  7 "_qs,
-    u" "_qs,
-    u"Раз. Два? Три"_qs,
-    u"e\u0301te\u0301"_qs,
-    u"👍🏽 ok 👨‍👩‍👧"_qs,
-    u"🇷🇺🇩🇪"_qs,
-    u"שלום עולם"_qs,
-    u"مرحبا بالعالم"_qs,
-    u"สวัสดีครับ"_qs,
-    u"สวัสดี😀"_qs,
-    u"年年年 年"_qs,
-    u"a,b;c...d--e"_qs,
-    u"\t\r\n\u2028x"_qs,
-    QString(QChar(0xD83D)) + u"a"_qs + QString(QChar(0xDE00)) + QString(QChar(0xD83D)),
+    u"10"_s,
+    u"1978"_s,
+    u"год 😀 年"_s,
+    u"  7 "_s,
+    u" "_s,
+    u"Раз. Два? Три"_s,
+    u"e\u0301te\u0301"_s,
+    u"👍🏽 ok 👨‍👩‍👧"_s,
+    u"🇷🇺🇩🇪"_s,
+    u"שלום עולם"_s,
+    u"مرحبا بالعالم"_s,
+    u"สวัสดีครับ"_s,
+    u"สวัสดี😀"_s,
+    u"年年年 年"_s,
+    u"a,b;c...d--e"_s,
+    u"\t\r\n\u2028x"_s,
+    QString(QChar(0xD83D)) + u"a"_s + QString(QChar(0xDE00)) + QString(QChar(0xD83D)),
 };
 
 QString spanText(const QString &text, TTextSpan span)
@@ -93,7 +95,7 @@ void TestAccessibleText::init()
     FWindow = std::make_unique<TForm>();
     FWindow->resize(200, 60);
     auto *label = new TLabel(FWindow.get());
-    label->setText(u"&День:"_qs);
+    label->setText(u"&День:"_s);
     FEdit = new TEdit(FWindow.get());
     FEdit->setGeometry(56, 20, 25, 21);
     label->setBuddy(FEdit);
@@ -118,13 +120,13 @@ void TestAccessibleText::fieldsGetTheInterface()
     QVERIFY(editable());
     // The name comes from the buddy label, without its "&"; one given to the
     // field itself goes first.
-    QCOMPARE(FAccessible->text(QAccessible::Name), u"День:"_qs);
-    FEdit->setAccessibleName(u"День"_qs);
-    QCOMPARE(FAccessible->text(QAccessible::Name), u"День"_qs);
-    FEdit->setToolTip(u"Ввод дня рождения"_qs);
-    QCOMPARE(FAccessible->text(QAccessible::Description), u"Ввод дня рождения"_qs);
-    FEdit->setText(u"10"_qs);
-    QCOMPARE(FAccessible->text(QAccessible::Value), u"10"_qs);
+    QCOMPARE(FAccessible->text(QAccessible::Name), u"День:"_s);
+    FEdit->setAccessibleName(u"День"_s);
+    QCOMPARE(FAccessible->text(QAccessible::Name), u"День"_s);
+    FEdit->setToolTip(u"Ввод дня рождения"_s);
+    QCOMPARE(FAccessible->text(QAccessible::Description), u"Ввод дня рождения"_s);
+    FEdit->setText(u"10"_s);
+    QCOMPARE(FAccessible->text(QAccessible::Value), u"10"_s);
 
     const QAccessible::State state = FAccessible->state();
     QVERIFY(state.editable);
@@ -165,7 +167,7 @@ void TestAccessibleText::units_data()
                         TTextSpan before, TTextSpan at, TTextSpan after) {
         QTest::newRow(name) << content << boundary << offset << before << at << after;
     };
-    const QString ten = u"10"_qs;
+    const QString ten = u"10"_s;
     row("10 char 0", ten, c, 0, {0, 0}, {0, 1}, {1, 2});
     row("10 char 1", ten, c, 1, {0, 1}, {1, 2}, {2, 2});
     row("10 char at end", ten, c, 2, {1, 2}, {2, 2}, {2, 2});
@@ -176,7 +178,7 @@ void TestAccessibleText::units_data()
     row("10 no boundary", ten, n, 0, {0, 0}, {0, 2}, {2, 2});
 
     // г о д ␠ 😀(two code units) ␠ 年
-    const QString mixed = u"год 😀 年"_qs;
+    const QString mixed = u"год 😀 年"_s;
     row("mixed char in a pair", mixed, c, 5, {3, 4}, {4, 6}, {6, 7});
     row("mixed char before a pair", mixed, c, 6, {4, 6}, {6, 7}, {7, 8});
     row("mixed word 2", mixed, w, 2, {0, 0}, {0, 4}, {4, 7});
@@ -187,27 +189,27 @@ void TestAccessibleText::units_data()
     row("mixed sentence", mixed, s, 4, {0, 0}, {0, 8}, {8, 8});
     row("mixed line at end", mixed, l, 8, {0, 0}, {0, 8}, {8, 8});
 
-    const QString blanks = u"  7 "_qs;
+    const QString blanks = u"  7 "_s;
     row("blanks before the word", blanks, w, 1, {0, 0}, {0, 2}, {2, 4});
     row("blanks the word", blanks, w, 2, {0, 2}, {2, 4}, {4, 4});
     row("blanks word at end", blanks, w, 4, {0, 2}, {2, 4}, {4, 4});
     row("blanks char at end", blanks, c, 4, {3, 4}, {4, 4}, {4, 4});
-    row("blanks only", u"   "_qs, w, 1, {0, 0}, {0, 3}, {3, 3});
+    row("blanks only", u"   "_s, w, 1, {0, 0}, {0, 3}, {3, 3});
 
-    const QString sentences = u"Раз. Два? Три"_qs;
+    const QString sentences = u"Раз. Два? Три"_s;
     row("sentence first", sentences, s, 4, {0, 0}, {0, 5}, {5, 10});
     row("sentence second", sentences, s, 5, {0, 5}, {5, 10}, {10, 13});
     row("sentence at end", sentences, s, 13, {5, 10}, {10, 13}, {13, 13});
     row("words with punctuation", sentences, w, 9, {0, 5}, {5, 10}, {10, 13});
 
-    row("combining mark", u"e\u0301x"_qs, c, 1, {0, 0}, {0, 2}, {2, 3});
-    row("skin tone", u"👍🏽 ok"_qs, c, 2, {0, 0}, {0, 4}, {4, 5});
-    row("comma between words", u"a,b"_qs, w, 1, {0, 0}, {0, 2}, {2, 3});
+    row("combining mark", u"e\u0301x"_s, c, 1, {0, 0}, {0, 2}, {2, 3});
+    row("skin tone", u"👍🏽 ok"_s, c, 2, {0, 0}, {0, 4}, {4, 5});
+    row("comma between words", u"a,b"_s, w, 1, {0, 0}, {0, 2}, {2, 3});
     // Qt's own boundaries fall inside the emoji's pair after Thai text.
-    row("Thai then emoji", u"สวัสดี😀"_qs, c, 7, {4, 6}, {6, 8}, {8, 8});
+    row("Thai then emoji", u"สวัสดี😀"_s, c, 7, {4, 6}, {6, 8}, {8, 8});
 
     for (const int boundary : {c, w, s, l, p, n})
-        row(qPrintable(u"empty %1"_qs.arg(boundary)), QString(), boundary, 0, {0, 0}, {0, 0},
+        row(qPrintable(u"empty %1"_s.arg(boundary)), QString(), boundary, 0, {0, 0}, {0, 0},
             {0, 0});
 }
 
@@ -250,7 +252,7 @@ void TestAccessibleText::unitProperties()
                 return TextUnit(content, offset, boundary, side);
             };
             const auto where = [&](int offset) {
-                return u"boundary %1 in %2 at %3"_qs.arg(int(boundary))
+                return u"boundary %1 in %2 at %3"_s.arg(int(boundary))
                     .arg(content)
                     .arg(offset)
                     .toUtf8();
@@ -301,7 +303,7 @@ void TestAccessibleText::unitProperties()
 
 void TestAccessibleText::specialAndOutsideOffsets()
 {
-    FEdit->setText(u"год 😀 年"_qs);
+    FEdit->setText(u"год 😀 年"_s);
     FEdit->setCursorPosition(5);
     int start = 0;
     int end = 0;
@@ -332,7 +334,7 @@ void TestAccessibleText::specialAndOutsideOffsets()
 void TestAccessibleText::longTexts()
 {
     const int n = 1'000'000;
-    const QString words = u"1978 "_qs.repeated(n / 5);
+    const QString words = u"1978 "_s.repeated(n / 5);
     const QString oneWord(n, u'7');
     const QString blanks(n, u' ');
     for (const int offset : {0, 1, 4, 5, n / 2 + 3, n - 1}) {
@@ -355,15 +357,15 @@ void TestAccessibleText::longTexts()
     FEdit->setText(words);
     int start = 0;
     int end = 0;
-    QCOMPARE(text()->textAtOffset(n, QAccessible::WordBoundary, &start, &end), u"1978 "_qs);
+    QCOMPARE(text()->textAtOffset(n, QAccessible::WordBoundary, &start, &end), u"1978 "_s);
     QCOMPARE((TTextSpan{start, end}), (TTextSpan{n - 5, n}));
-    QCOMPARE(text()->textBeforeOffset(-1, QAccessible::CharBoundary, &start, &end), u" "_qs);
+    QCOMPARE(text()->textBeforeOffset(-1, QAccessible::CharBoundary, &start, &end), u" "_s);
     QCOMPARE(text()->characterCount(), n);
 }
 
 void TestAccessibleText::attributeRunHoldsEveryOffset()
 {
-    for (const QString &content : {u"10"_qs, u"1978"_qs, u"abc"_qs, u"год 😀 年"_qs, QString()}) {
+    for (const QString &content : {u"10"_s, u"1978"_s, u"abc"_s, u"год 😀 年"_s, QString()}) {
         FEdit->setText(content);
         const int length = int(content.size());
         int start = -3;
@@ -381,7 +383,7 @@ void TestAccessibleText::attributeRunHoldsEveryOffset()
 
 void TestAccessibleText::caretAndSelection()
 {
-    FEdit->setText(u"год 😀 年"_qs);
+    FEdit->setText(u"год 😀 年"_s);
     text()->setCursorPosition(3);
     QCOMPARE(text()->cursorPosition(), 3);
     QCOMPARE(FEdit->cursorPosition(), 3);
@@ -390,56 +392,56 @@ void TestAccessibleText::caretAndSelection()
     int start = 0;
     int end = 0;
     text()->setSelection(0, 1, 6);
-    QCOMPARE(FEdit->selectedText(), u"од 😀"_qs);
+    QCOMPARE(FEdit->selectedText(), u"од 😀"_s);
     QCOMPARE(text()->selectionCount(), 1);
     text()->selection(0, &start, &end);
     QCOMPARE((TTextSpan{start, end}), (TTextSpan{1, 6}));
     text()->selection(1, &start, &end);
     QCOMPARE((TTextSpan{start, end}), (TTextSpan{0, 0}));
     text()->setSelection(1, 0, 2); // a line edit has one selection only
-    QCOMPARE(FEdit->selectedText(), u"од 😀"_qs);
+    QCOMPARE(FEdit->selectedText(), u"од 😀"_s);
 
     text()->removeSelection(0);
     QCOMPARE(text()->selectionCount(), 0);
     QVERIFY(!FEdit->hasSelectedText());
     text()->addSelection(4, 8);
-    QCOMPARE(FEdit->selectedText(), u"😀 年"_qs);
+    QCOMPARE(FEdit->selectedText(), u"😀 年"_s);
     // Selected backwards, the caret stays at the start.
     text()->setSelection(0, 6, 1);
     text()->selection(0, &start, &end);
     QCOMPARE((TTextSpan{start, end}), (TTextSpan{1, 6}));
     QCOMPARE(text()->cursorPosition(), 1);
 
-    FEdit->setText(u"1234567890"_qs.repeated(20));
+    FEdit->setText(u"1234567890"_s.repeated(20));
     text()->scrollToSubstring(150, 160);
     QCOMPARE(FEdit->cursorPosition(), 150);
-    QCOMPARE(text()->text(148, 152), u"9012"_qs);
+    QCOMPARE(text()->text(148, 152), u"9012"_s);
     QCOMPARE(text()->text(5, 2), QString());
 }
 
 void TestAccessibleText::editing()
 {
-    FEdit->setText(u"10"_qs);
-    editable()->insertText(1, u"2"_qs);
-    QCOMPARE(FEdit->text(), u"120"_qs);
+    FEdit->setText(u"10"_s);
+    editable()->insertText(1, u"2"_s);
+    QCOMPARE(FEdit->text(), u"120"_s);
     editable()->deleteText(0, 1);
-    QCOMPARE(FEdit->text(), u"20"_qs);
-    editable()->replaceText(0, 2, u"год 😀"_qs);
-    QCOMPARE(FEdit->text(), u"год 😀"_qs);
+    QCOMPARE(FEdit->text(), u"20"_s);
+    editable()->replaceText(0, 2, u"год 😀"_s);
+    QCOMPARE(FEdit->text(), u"год 😀"_s);
     QCOMPARE(text()->characterCount(), 6);
     // A screen reader's "set the text contents": everything replaced.
-    editable()->replaceText(0, text()->characterCount(), u"1978"_qs);
-    QCOMPARE(FEdit->text(), u"1978"_qs);
-    FAccessible->setText(QAccessible::Value, u"12"_qs);
-    QCOMPARE(FEdit->text(), u"12"_qs);
-    QCOMPARE(FAccessible->text(QAccessible::Value), u"12"_qs);
-    QCOMPARE(text()->text(0, text()->characterCount()), u"12"_qs);
+    editable()->replaceText(0, text()->characterCount(), u"1978"_s);
+    QCOMPARE(FEdit->text(), u"1978"_s);
+    FAccessible->setText(QAccessible::Value, u"12"_s);
+    QCOMPARE(FEdit->text(), u"12"_s);
+    QCOMPARE(FAccessible->text(QAccessible::Value), u"12"_s);
+    QCOMPARE(text()->text(0, text()->characterCount()), u"12"_s);
 
     // Offsets from the ends of the int range: no overflow, nothing outside the text.
-    QCOMPARE(text()->text(INT_MIN, INT_MAX), u"12"_qs);
-    editable()->replaceText(INT_MIN, INT_MAX, u"x"_qs);
+    QCOMPARE(text()->text(INT_MIN, INT_MAX), u"12"_s);
+    editable()->replaceText(INT_MIN, INT_MAX, u"x"_s);
     editable()->deleteText(INT_MIN, INT_MAX);
-    QCOMPARE(FEdit->text(), u"12"_qs);
+    QCOMPARE(FEdit->text(), u"12"_s);
     QVERIFY(text()->characterRect(INT_MAX).isNull());
 }
 
@@ -450,7 +452,7 @@ void TestAccessibleText::characterBoxes()
 {
     const QPoint corner = FEdit->mapToGlobal(QPoint(0, 0));
     const QFontMetrics metrics(FEdit->font());
-    for (const QString &content : {u"10"_qs, u"1978"_qs, u"год 年"_qs}) {
+    for (const QString &content : {u"10"_s, u"1978"_s, u"год 年"_s}) {
         FEdit->setText(content);
         int x = corner.x();
         for (int offset = 0; offset < content.size(); ++offset) {
@@ -465,14 +467,14 @@ void TestAccessibleText::characterBoxes()
             QVERIFY(text()->characterRect(outside).isNull());
     }
     // The field keeps no stale layout: a new text gets new boxes.
-    FEdit->setText(u"1"_qs);
+    FEdit->setText(u"1"_s);
     const int one = text()->characterRect(0).width();
-    FEdit->setText(u"Ш"_qs);
-    QCOMPARE(text()->characterRect(0).width(), metrics.horizontalAdvance(u"Ш"_qs));
-    QVERIFY(one != metrics.horizontalAdvance(u"Ш"_qs));
-    FEdit->setText(u"Ш1"_qs);
+    FEdit->setText(u"Ш"_s);
+    QCOMPARE(text()->characterRect(0).width(), metrics.horizontalAdvance(u"Ш"_s));
+    QVERIFY(one != metrics.horizontalAdvance(u"Ш"_s));
+    FEdit->setText(u"Ш1"_s);
     QVERIFY(qAbs(text()->characterRect(1).left() - corner.x() -
-                 metrics.horizontalAdvance(u"Ш"_qs)) <= 1);
+                 metrics.horizontalAdvance(u"Ш"_s)) <= 1);
 }
 
 ZORVEL_GUI_TEST_MAIN(TestAccessibleText)

@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using selection::ExpectedMessage;
 using selection::Titles;
 
@@ -58,17 +60,17 @@ void TestCatalogue::workedExamples_data()
     QTest::addColumn<int>("count");
     QTest::addColumn<QString>("message");
     QTest::newRow("cell 2, count 3")
-        << 2 << 3 << u"Квадрат 2 (биоэнергия).\r\n3 - Вы хороший экстрасенс."_qs;
-    QTest::newRow("cell 1, count 2") << 1 << 2 << u"Квадрат 1 ().\r\n2 - Близкий к эгоизму."_qs;
-    QTest::newRow("cell 1, count 5") << 1 << 5 << u"Квадрат 1 ().\r\n5 - Диктатор, самодур."_qs;
+        << 2 << 3 << u"Квадрат 2 (биоэнергия).\r\n3 - Вы хороший экстрасенс."_s;
+    QTest::newRow("cell 1, count 2") << 1 << 2 << u"Квадрат 1 ().\r\n2 - Близкий к эгоизму."_s;
+    QTest::newRow("cell 1, count 5") << 1 << 5 << u"Квадрат 1 ().\r\n5 - Диктатор, самодур."_s;
     QTest::newRow("cell 4, count 4")
         << 4 << 4
-        << u"Квадрат 4 (здоровье).\r\n3 - Очень здоровый человек или\r\nобладает повышенным темпераментом."_qs;
+        << u"Квадрат 4 (здоровье).\r\n3 - Очень здоровый человек или\r\nобладает повышенным темпераментом."_s;
     QTest::newRow("cell 9, count 5")
         << 9 << 5
-        << u"Квадрат 9 (ум).\r\n4 - Человеку открыта истина в соединении с\r\nредкостным умом, но отличают\r\nгрубость, немилосердие."_qs;
-    QTest::newRow("cell 9, count 0") << 9 << 0 << u"Косяк"_qs;
-    QTest::newRow("cell 9, count 255") << 9 << 255 << u"Косяк"_qs;
+        << u"Квадрат 9 (ум).\r\n4 - Человеку открыта истина в соединении с\r\nредкостным умом, но отличают\r\nгрубость, немилосердие."_s;
+    QTest::newRow("cell 9, count 0") << 9 << 0 << u"Косяк"_s;
+    QTest::newRow("cell 9, count 255") << 9 << 255 << u"Косяк"_s;
 }
 
 void TestCatalogue::workedExamples()
@@ -85,13 +87,13 @@ void TestCatalogue::longestReadingComesOutWhole()
     QVERIFY(message);
     QVERIFY(message->startsWith(u"Квадрат 7 (талант).\r\n2 - Это очень сильный знак."));
     QVERIFY(message->endsWith(u"С детства нужно\r\nпрививать чувство альтруизма."));
-    QCOMPARE(message->split(u"\r\n"_qs).size(), 14);
+    QCOMPARE(message->split(u"\r\n"_s).size(), 14);
 }
 
 void TestCatalogue::squareTextWithEmptyReading()
 {
-    QCOMPARE(SquareText(3, u"порядочность", 0, QString()), u"Квадрат 3 (порядочность).\r\n0 - "_qs);
-    QCOMPARE(SquareText(255, QStringView(), 255, u"x"_qs), u"Квадрат 255 ().\r\n255 - x"_qs);
+    QCOMPARE(SquareText(3, u"порядочность", 0, QString()), u"Квадрат 3 (порядочность).\r\n0 - "_s);
+    QCOMPARE(SquareText(255, QStringView(), 255, u"x"_s), u"Квадрат 255 ().\r\n255 - x"_s);
 }
 
 void TestCatalogue::answersDoNotDependOnEarlierCalls()

@@ -13,12 +13,14 @@
 #include <QLineEdit>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // Words, blanks, punctuation, Cyrillic, digits and a surrogate pair.
 QString longText(qsizetype length)
 {
-    const QString piece = u"Пример текста, 12 ab-cd  (x.y) 😀 "_qs;
+    const QString piece = u"Пример текста, 12 ab-cd  (x.y) 😀 "_s;
     QString text;
     while (text.size() < length)
         text += piece;
@@ -132,11 +134,11 @@ void TstLongText::keysDoAsQtsLineEdit_data()
     QTest::newRow("delete, backspace") << 100 << TKeys{{Qt::Key_Delete}, {Qt::Key_Backspace}};
     QTest::newRow("delete words") << 100 << TKeys{Ctrl(Qt::Key_Delete), Ctrl(Qt::Key_Backspace)};
     QTest::newRow("home, end, typed")
-        << 50 << TKeys{{Qt::Key_Home}, {{}, {}, u"7"_qs}, {Qt::Key_End}, {{}, {}, u"год"_qs}};
+        << 50 << TKeys{{Qt::Key_Home}, {{}, {}, u"7"_s}, {Qt::Key_End}, {{}, {}, u"год"_s}};
     QTest::newRow("typed over a selection")
-        << 60 << TKeys{Shift(Qt::Key_Right), Shift(Qt::Key_Right), {{}, {}, u"x"_qs}};
+        << 60 << TKeys{Shift(Qt::Key_Right), Shift(Qt::Key_Right), {{}, {}, u"x"_s}};
     QTest::newRow("undo, redo") << 70
-                                << TKeys{{{}, {}, u"abc"_qs},
+                                << TKeys{{{}, {}, u"abc"_s},
                                          {Qt::Key_Backspace},
                                          Ctrl(Qt::Key_Z),
                                          Ctrl(Qt::Key_Z),
@@ -153,7 +155,7 @@ void TstLongText::keysDoAsQtsLineEdit_data()
                                           Ctrl(Qt::Key_C),
                                           {Qt::Key_Home},
                                           Ctrl(Qt::Key_V)};
-    QTest::newRow("select all, typed") << 0 << TKeys{Ctrl(Qt::Key_A), {{}, {}, u"10"_qs}};
+    QTest::newRow("select all, typed") << 0 << TKeys{Ctrl(Qt::Key_A), {{}, {}, u"10"_s}};
 }
 
 void TstLongText::keysDoAsQtsLineEdit()
@@ -189,9 +191,9 @@ void TstLongText::showsItselfOnlyWhileLong()
     FEdit->setText(longText(TLongText::LongFrom - 1));
     FEdit->end(false);
     QVERIFY(!FEdit->LongTextBox(0));
-    press(FEdit, {{{}, {}, u"12"_qs}});
+    press(FEdit, {{{}, {}, u"12"_s}});
     QVERIFY(FEdit->LongTextBox(0));
-    QCOMPARE(FEdit->text(), longText(TLongText::LongFrom - 1) + u"12"_qs);
+    QCOMPARE(FEdit->text(), longText(TLongText::LongFrom - 1) + u"12"_s);
     FEdit->setSelection(10, int(FEdit->text().size()) - 10 - 1000);
     press(FEdit, {{Qt::Key_Delete}});
     QVERIFY(!FEdit->LongTextBox(0));
@@ -203,16 +205,16 @@ void TstLongText::bigPasteKeepsNoUndoRecord()
 {
     // Ten thousand characters pasted at once leave no record of some 20 bytes
     // a character for undo; what was typed before and after is undone as usual.
-    FEdit->setText(u"10"_qs);
+    FEdit->setText(u"10"_s);
     FEdit->end(false);
-    press(FEdit, {{{}, {}, u"7"_qs}});
+    press(FEdit, {{{}, {}, u"7"_s}});
     QGuiApplication::clipboard()->setText(longText(10000));
-    press(FEdit, {Ctrl(Qt::Key_V), {{}, {}, u"8"_qs}});
-    QCOMPARE(FEdit->text(), u"107"_qs + longText(10000) + u"8"_qs);
+    press(FEdit, {Ctrl(Qt::Key_V), {{}, {}, u"8"_s}});
+    QCOMPARE(FEdit->text(), u"107"_s + longText(10000) + u"8"_s);
     press(FEdit, {Ctrl(Qt::Key_Z)});
-    QCOMPARE(FEdit->text(), u"107"_qs + longText(10000));
+    QCOMPARE(FEdit->text(), u"107"_s + longText(10000));
     press(FEdit, {Ctrl(Qt::Key_Z)});
-    QCOMPARE(FEdit->text(), u"107"_qs + longText(10000));
+    QCOMPARE(FEdit->text(), u"107"_s + longText(10000));
 }
 
 void TstLongText::cursorShownAtAnyLength()
@@ -227,7 +229,7 @@ void TstLongText::cursorShownAtAnyLength()
         press(FEdit, keys);
         const QRect box = *FEdit->LongTextBox(std::max(0, FEdit->cursorPosition() - 1));
         QVERIFY2(box.right() <= FEdit->width() && box.left() >= 0,
-                 qPrintable(u"the character before the cursor at %1, %2 wide"_qs.arg(box.x()).arg(
+                 qPrintable(u"the character before the cursor at %1, %2 wide"_s.arg(box.x()).arg(
                      box.width())));
         const QImage shown = FEdit->grab().toImage();
         int inked = 0;

@@ -6,6 +6,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+using namespace Qt::StringLiterals;
+
 // The message box with texts of every length: laid out whole, scrolled when
 // taller than the screen allows, with the OK button always in reach.
 class TestMessageBox : public QObject
@@ -31,11 +33,11 @@ int maxTextHeight()
     return QGuiApplication::primaryScreen()->geometry().height() * 3 / 4;
 }
 
-QString lines(int count, const QString &first = u"first"_qs)
+QString lines(int count, const QString &first = u"first"_s)
 {
     QString text = first;
     for (int i = 2; i <= count; ++i)
-        text += u"\r\nline "_qs + QString::number(i);
+        text += u"\r\nline "_s + QString::number(i);
     return text;
 }
 
@@ -60,16 +62,16 @@ void TestMessageBox::laidOutAsOneText_data()
 {
     QTest::addColumn<QString>("text");
     QTest::newRow("one long word")
-        << u'\'' + QString(5000, u'7') + u"' is not a valid integer value"_qs;
+        << u'\'' + QString(5000, u'7') + u"' is not a valid integer value"_s;
     QString words;
     while (words.size() < 9000)
-        words += u"слово и ещё "_qs;
+        words += u"слово и ещё "_s;
     QTest::newRow("words") << words;
     QTest::newRow("lines of every length")
-        << QString(3000, u'x') + u"\r\n\r\nкоротко\r"_qs + QString(2100, u'y') + u"\n end"_qs;
+        << QString(3000, u'x') + u"\r\n\r\nкоротко\r"_s + QString(2100, u'y') + u"\n end"_s;
     QString wide;
     while (wide.size() < 6000)
-        wide += u"😀漢字"_qs;
+        wide += u"😀漢字"_s;
     QTest::newRow("surrogates and wide characters") << wide;
     QTest::newRow("empty") << QString();
 }
@@ -80,7 +82,7 @@ void TestMessageBox::laidOutAsOneText()
     TMessageText message(text, Width);
 
     QString shown = text;
-    shown.replace(u"\r\n"_qs, QString(QChar::LineSeparator));
+    shown.replace(u"\r\n"_s, QString(QChar::LineSeparator));
     shown.replace(u'\r', QChar::LineSeparator).replace(u'\n', QChar::LineSeparator);
     QTextLayout whole(shown, message.font());
     QTextOption option;
@@ -120,7 +122,7 @@ void TestMessageBox::scrollsOnlyWhenTaller()
         AnswerBoxes([&] { ShowMessage(lines(count)); },
                     [&](TMessageForm *box) {
                         const auto *view = box->findChild<QScrollArea *>();
-                        const auto *label = box->findChild<TMessageText *>(u"Message"_qs);
+                        const auto *label = box->findChild<TMessageText *>(u"Message"_s);
                         QCOMPARE(view != nullptr, count > fitting);
                         // Never cut short: the whole text is there, in view or not.
                         QCOMPARE(label->height(), label->sizeHint().height());
@@ -134,13 +136,13 @@ void TestMessageBox::scrollsOnlyWhenTaller()
 void TestMessageBox::longTextStaysOnScreen()
 {
     const QString text =
-        u'\'' + QString(200'000, u'7') + u"' is not a valid integer value .Попробуй ещё."_qs;
+        u'\'' + QString(200'000, u'7') + u"' is not a valid integer value .Попробуй ещё."_s;
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const QList<SeenBox> boxes =
         AnswerBoxes([&] { ShowMessage(text); },
                     [&](TMessageForm *box) {
                         QVERIFY(screen.contains(box->frameGeometry()));
-                        const auto *ok = box->findChild<QPushButton *>(u"OK"_qs);
+                        const auto *ok = box->findChild<QPushButton *>(u"OK"_s);
                         QVERIFY(ok->isVisible());
                         QVERIFY(box->rect().contains(QRect(ok->mapTo(box, QPoint()), ok->size())));
                         QTRY_COMPARE(box->focusWidget(), ok);
@@ -164,23 +166,23 @@ void TestMessageBox::keysScrollWhileOKHasTheFocus_data()
     QTest::addColumn<Keys>("keys");
     QTest::addColumn<QString>("where");
     const int none = Qt::NoModifier;
-    QTest::newRow("Down") << Keys{{Qt::Key_Down, none}} << u"step"_qs;
+    QTest::newRow("Down") << Keys{{Qt::Key_Down, none}} << u"step"_s;
     QTest::newRow("Down Down Up") << Keys{{Qt::Key_Down, none},
                                           {Qt::Key_Down, none},
                                           {Qt::Key_Up, none}}
-                                  << u"step"_qs;
-    QTest::newRow("Up at the top") << Keys{{Qt::Key_Up, none}} << u"top"_qs;
-    QTest::newRow("Page Down") << Keys{{Qt::Key_PageDown, none}} << u"page"_qs;
-    QTest::newRow("keypad Page Down") << Keys{{Qt::Key_PageDown, Qt::KeypadModifier}} << u"page"_qs;
+                                  << u"step"_s;
+    QTest::newRow("Up at the top") << Keys{{Qt::Key_Up, none}} << u"top"_s;
+    QTest::newRow("Page Down") << Keys{{Qt::Key_PageDown, none}} << u"page"_s;
+    QTest::newRow("keypad Page Down") << Keys{{Qt::Key_PageDown, Qt::KeypadModifier}} << u"page"_s;
     QTest::newRow("Page Down, Page Up")
-        << Keys{{Qt::Key_PageDown, none}, {Qt::Key_PageUp, none}} << u"top"_qs;
-    QTest::newRow("End") << Keys{{Qt::Key_End, none}} << u"end"_qs;
-    QTest::newRow("End, Down") << Keys{{Qt::Key_End, none}, {Qt::Key_Down, none}} << u"end"_qs;
-    QTest::newRow("End, Home") << Keys{{Qt::Key_End, none}, {Qt::Key_Home, none}} << u"top"_qs;
-    QTest::newRow("Ctrl+End") << Keys{{Qt::Key_End, Qt::ControlModifier}} << u"end"_qs;
+        << Keys{{Qt::Key_PageDown, none}, {Qt::Key_PageUp, none}} << u"top"_s;
+    QTest::newRow("End") << Keys{{Qt::Key_End, none}} << u"end"_s;
+    QTest::newRow("End, Down") << Keys{{Qt::Key_End, none}, {Qt::Key_Down, none}} << u"end"_s;
+    QTest::newRow("End, Home") << Keys{{Qt::Key_End, none}, {Qt::Key_Home, none}} << u"top"_s;
+    QTest::newRow("Ctrl+End") << Keys{{Qt::Key_End, Qt::ControlModifier}} << u"end"_s;
     QTest::newRow("Shift+End scrolls nothing")
-        << Keys{{Qt::Key_End, Qt::ShiftModifier}} << u"top"_qs;
-    QTest::newRow("Alt+Down scrolls nothing") << Keys{{Qt::Key_Down, Qt::AltModifier}} << u"top"_qs;
+        << Keys{{Qt::Key_End, Qt::ShiftModifier}} << u"top"_s;
+    QTest::newRow("Alt+Down scrolls nothing") << Keys{{Qt::Key_Down, Qt::AltModifier}} << u"top"_s;
 }
 
 void TestMessageBox::keysScrollWhileOKHasTheFocus()
@@ -191,17 +193,17 @@ void TestMessageBox::keysScrollWhileOKHasTheFocus()
     const QList<SeenBox> boxes = AnswerBoxes(
         [&] { ShowMessage(lines(500)); },
         [&](TMessageForm *box) {
-            const auto *ok = box->findChild<QPushButton *>(u"OK"_qs);
-            const auto *label = box->findChild<TMessageText *>(u"Message"_qs);
+            const auto *ok = box->findChild<QPushButton *>(u"OK"_s);
+            const auto *label = box->findChild<TMessageText *>(u"Message"_s);
             const QScrollBar *bar = box->findChild<QScrollArea *>()->verticalScrollBar();
             QCOMPARE(bar->value(), 0);
             QTRY_COMPARE(box->focusWidget(), ok);
             for (const auto &[key, modifiers] : keys)
                 QTest::keyClick(box->focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-            const QHash<QString, int> expected = {{u"top"_qs, 0},
-                                                  {u"step"_qs, label->LineHeight()},
-                                                  {u"page"_qs, maxTextHeight()},
-                                                  {u"end"_qs, bar->maximum()}};
+            const QHash<QString, int> expected = {{u"top"_s, 0},
+                                                  {u"step"_s, label->LineHeight()},
+                                                  {u"page"_s, maxTextHeight()},
+                                                  {u"end"_s, bar->maximum()}};
             QCOMPARE(bar->value(), expected.value(where));
             QCOMPARE(bar->maximum(), label->height() - maxTextHeight());
             QCOMPARE(box->focusWidget(), ok);
@@ -215,12 +217,12 @@ void TestMessageBox::keysScrollWhileOKHasTheFocus()
 // another line painted over it, and the last one alone at the end.
 void TestMessageBox::paintsEachLineOnce()
 {
-    const QString text = lines(400, u"Ж"_qs) + u"\r\nЖ"_qs;
+    const QString text = lines(400, u"Ж"_s) + u"\r\nЖ"_s;
     AnswerBoxes([&] { ShowMessage(text); },
                 [&](TMessageForm *box) {
-                    auto *label = box->findChild<TMessageText *>(u"Message"_qs);
+                    auto *label = box->findChild<TMessageText *>(u"Message"_s);
                     const QScrollBar *bar = box->findChild<QScrollArea *>()->verticalScrollBar();
-                    TMessageText alone(u"Ж"_qs, Width);
+                    TMessageText alone(u"Ж"_s, Width);
                     alone.setAutoFillBackground(label->autoFillBackground());
                     alone.resize(label->width(), label->LineHeight());
                     const QImage expected = rendered(alone, alone.rect());

@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 class TestPlatform : public QObject
 {
     Q_OBJECT
@@ -53,12 +55,12 @@ void TestPlatform::titleFromFileName_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("title");
-    QTest::newRow("Windows name") << u"C:\\Programs\\ZORVEL.EXE"_qs << u"Zorvel"_qs;
-    QTest::newRow("installed") << u"/usr/bin/Zorvel"_qs << u"Zorvel"_qs;
-    QTest::newRow("first keeps its case") << u"/opt/zorvel"_qs << u"zorvel"_qs;
-    QTest::newRow("cut at the first dot") << u"/tmp/My.Prog.exe"_qs << u"My"_qs;
-    QTest::newRow("Cyrillic") << u"/tmp/ЗОРВЕЛ.exe"_qs << u"Зорвел"_qs;
-    QTest::newRow("dot first") << u"/tmp/.hidden"_qs << QString();
+    QTest::newRow("Windows name") << u"C:\\Programs\\ZORVEL.EXE"_s << u"Zorvel"_s;
+    QTest::newRow("installed") << u"/usr/bin/Zorvel"_s << u"Zorvel"_s;
+    QTest::newRow("first keeps its case") << u"/opt/zorvel"_s << u"zorvel"_s;
+    QTest::newRow("cut at the first dot") << u"/tmp/My.Prog.exe"_s << u"My"_s;
+    QTest::newRow("Cyrillic") << u"/tmp/ЗОРВЕЛ.exe"_s << u"Зорвел"_s;
+    QTest::newRow("dot first") << u"/tmp/.hidden"_s << QString();
 }
 
 void TestPlatform::titleFromFileName()
@@ -72,20 +74,20 @@ void TestPlatform::errorBoxText_data()
 {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("letter") << u"'-' is not a valid integer value"_qs
-                            << u"'-' is not a valid integer value."_qs;
-    QTest::newRow("Cyrillic letter") << u"Ошибка"_qs << u"Ошибка."_qs;
-    QTest::newRow("digit") << u"code 7"_qs << u"code 7."_qs;
-    QTest::newRow("colon") << u"see:"_qs << u"see:."_qs;
-    QTest::newRow("question mark") << u"why?"_qs << u"why?."_qs;
-    QTest::newRow("slash") << u"a/"_qs << u"a/."_qs;
-    QTest::newRow("full stop") << u"done."_qs << u"done."_qs;
-    QTest::newRow("comma") << u"a,"_qs << u"a,"_qs;
-    QTest::newRow("hyphen") << u"a-"_qs << u"a-"_qs;
-    QTest::newRow("parenthesis") << u"(a)"_qs << u"(a)"_qs;
-    QTest::newRow("exclamation") << u"a!"_qs << u"a!"_qs;
-    QTest::newRow("quote") << u"'a'"_qs << u"'a'"_qs;
-    QTest::newRow("blank") << u"a "_qs << u"a "_qs;
+    QTest::newRow("letter") << u"'-' is not a valid integer value"_s
+                            << u"'-' is not a valid integer value."_s;
+    QTest::newRow("Cyrillic letter") << u"Ошибка"_s << u"Ошибка."_s;
+    QTest::newRow("digit") << u"code 7"_s << u"code 7."_s;
+    QTest::newRow("colon") << u"see:"_s << u"see:."_s;
+    QTest::newRow("question mark") << u"why?"_s << u"why?."_s;
+    QTest::newRow("slash") << u"a/"_s << u"a/."_s;
+    QTest::newRow("full stop") << u"done."_s << u"done."_s;
+    QTest::newRow("comma") << u"a,"_s << u"a,"_s;
+    QTest::newRow("hyphen") << u"a-"_s << u"a-"_s;
+    QTest::newRow("parenthesis") << u"(a)"_s << u"(a)"_s;
+    QTest::newRow("exclamation") << u"a!"_s << u"a!"_s;
+    QTest::newRow("quote") << u"'a'"_s << u"'a'"_s;
+    QTest::newRow("blank") << u"a "_s << u"a "_s;
     QTest::newRow("empty") << QString() << QString();
 }
 
@@ -100,9 +102,9 @@ void TestPlatform::guardReportsEscapingErrors_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("conversion error") << 0 << u"'x' is not a valid integer value."_qs;
-    QTest::newRow("standard exception") << 1 << u"vector."_qs;
-    QTest::newRow("anything else") << 2 << u"Unknown error."_qs;
+    QTest::newRow("conversion error") << 0 << u"'x' is not a valid integer value."_s;
+    QTest::newRow("standard exception") << 1 << u"vector."_s;
+    QTest::newRow("anything else") << 2 << u"Unknown error."_s;
 }
 
 void TestPlatform::guardReportsEscapingErrors()
@@ -113,7 +115,7 @@ void TestPlatform::guardReportsEscapingErrors()
     const QList<SeenBox> boxes = AnswerBoxes([&] {
         Guarded([&] {
             if (kind == 0)
-                StrToInt(u"x"_qs);
+                StrToInt(u"x"_s);
             else if (kind == 1)
                 throw std::out_of_range("vector");
             else
@@ -216,7 +218,7 @@ void TestPlatform::eventsCatchTheirHandlersErrors()
     int calls = 0;
     event.Attach(window, [&] {
         if (++calls == 1)
-            StrToInt(u"x"_qs);
+            StrToInt(u"x"_s);
     });
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -227,7 +229,7 @@ void TestPlatform::eventsCatchTheirHandlersErrors()
     // event delivery, which would have said so on stderr.
     QCOMPARE(stderrText.Text(), QByteArray());
     QCOMPARE(boxes, (QList<SeenBox>{
-                        {Application->Title(), u"'x' is not a valid integer value."_qs, true}}));
+                        {Application->Title(), u"'x' is not a valid integer value."_s, true}}));
     // The control goes on working: the next event reaches the handler again.
     QCOMPARE(AnswerBoxes([&] { event.Raise(window); }), QList<SeenBox>());
     QCOMPARE(calls, 2);
@@ -238,22 +240,22 @@ void TestPlatform::oneErrorBoxAtATime()
     // While the error box shows, a second error (here from a timer's handler)
     // goes to stderr instead of a second box on top of the first.
     int secondRan = 0;
-    const QList<SeenBox> boxes = AnswerBoxes([] { Guarded([] { StrToInt(u"first"_qs); }); },
+    const QList<SeenBox> boxes = AnswerBoxes([] { Guarded([] { StrToInt(u"first"_s); }); },
                                              [&](TMessageForm *box) {
                                                  if (secondRan++ == 0) {
-                                                     Guarded([] { StrToInt(u"second"_qs); });
+                                                     Guarded([] { StrToInt(u"second"_s); });
                                                      return; // answered on the watcher's next round
                                                  }
                                                  QTest::keyClick(box, Qt::Key_Return);
                                              });
-    QCOMPARE(TextsOf(boxes).first(), u"'first' is not a valid integer value."_qs);
+    QCOMPARE(TextsOf(boxes).first(), u"'first' is not a valid integer value."_s);
     for (const QString &text : TextsOf(boxes))
-        QCOMPARE(text, u"'first' is not a valid integer value."_qs);
+        QCOMPARE(text, u"'first' is not a valid integer value."_s);
     QVERIFY(secondRan >= 2);
 
     // Once it is closed, the next error has its box again.
-    QCOMPARE(TextsOf(AnswerBoxes([] { Guarded([] { StrToInt(u"third"_qs); }); })),
-             QStringList{u"'third' is not a valid integer value."_qs});
+    QCOMPARE(TextsOf(AnswerBoxes([] { Guarded([] { StrToInt(u"third"_s); }); })),
+             QStringList{u"'third' is not a valid integer value."_s});
 }
 
 namespace {
@@ -277,11 +279,11 @@ void TestPlatform::lastNetUnderEventDelivery()
     TThrowingObject object;
     QEvent event(QEvent::User);
     QCOMPARE(TextsOf(AnswerBoxes([&] { QCoreApplication::sendEvent(&object, &event); })),
-             QStringList{u"thrown in event delivery."_qs});
+             QStringList{u"thrown in event delivery."_s});
 
     // With a box already showing, the net only writes to stderr.
     int rounds = 0;
-    const QList<SeenBox> boxes = AnswerBoxes([] { ShowMessage(u"open"_qs); },
+    const QList<SeenBox> boxes = AnswerBoxes([] { ShowMessage(u"open"_s); },
                                              [&](TMessageForm *box) {
                                                  if (rounds++ == 0) {
                                                      QEvent again(QEvent::User);
@@ -291,14 +293,13 @@ void TestPlatform::lastNetUnderEventDelivery()
                                                  QTest::keyClick(box, Qt::Key_Return);
                                              });
     for (const QString &text : TextsOf(boxes))
-        QCOMPARE(text, u"open"_qs);
+        QCOMPARE(text, u"open"_s);
 }
 
 void TestPlatform::messageBox()
 {
-    const QString text = u"<b>Жирный?</b> &amp; \t 😀 漢字\r\nвторая строка"_qs;
+    const QString text = u"<b>Жирный?</b> &amp; \t 😀 漢字\r\nвторая строка"_s;
     TMessageForm *seen = nullptr;
-    QSize buttonSize;
     const QList<SeenBox> boxes =
         AnswerBoxes([&] { ShowMessage(text); },
                     [&](TMessageForm *box) {
@@ -306,7 +307,7 @@ void TestPlatform::messageBox()
                         const auto *ok = box->findChild<QPushButton *>();
                         QVERIFY(ok && ok->text() == u"OK" && ok->isDefault());
                         QCOMPARE(box->findChildren<QPushButton *>().size(), 1);
-                        const auto *label = box->findChild<QLabel *>(u"Message"_qs);
+                        const auto *label = box->findChild<QLabel *>(u"Message"_s);
                         QCOMPARE(label->textFormat(), Qt::PlainText);
                         // Two lines, the CR LF never shown as a character.
                         QVERIFY(label->height() > 2 * label->fontMetrics().height() - 2);
@@ -330,7 +331,7 @@ void TestPlatform::messageBoxClosesWith_data()
 void TestPlatform::messageBoxClosesWith()
 {
     QFETCH(int, key);
-    const QList<SeenBox> boxes = AnswerBoxes([&] { ShowMessage(u"x"_qs); },
+    const QList<SeenBox> boxes = AnswerBoxes([&] { ShowMessage(u"x"_s); },
                                              [&](TMessageForm *box) {
                                                  QWidget *target =
                                                      box->focusWidget() ? box->focusWidget() : box;
@@ -347,11 +348,11 @@ void TestPlatform::messageBoxWraps()
 {
     QString words;
     for (int i = 0; i < 300; ++i)
-        words += u"слово "_qs;
+        words += u"слово "_s;
     const int half = QGuiApplication::primaryScreen()->geometry().width() / 2;
     AnswerBoxes([&] { ShowMessage(words); },
                 [&](TMessageForm *box) {
-                    const auto *label = box->findChild<QLabel *>(u"Message"_qs);
+                    const auto *label = box->findChild<QLabel *>(u"Message"_s);
                     QVERIFY(label->width() <= half);
                     QVERIFY(label->width() > half - 100);
                     QVERIFY(label->height() > 5 * label->fontMetrics().height());
@@ -361,7 +362,7 @@ void TestPlatform::messageBoxWraps()
 
 void TestPlatform::messageBoxKeepsHugeTextsOnScreen()
 {
-    const QString huge = u'\'' + QString(1'000'000, u'0') + u"' is not a valid integer value"_qs;
+    const QString huge = u'\'' + QString(1'000'000, u'0') + u"' is not a valid integer value"_s;
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     QList<SeenBox> boxes = AnswerBoxes([&] { ShowMessage(huge); },
                                        [&](TMessageForm *box) {
@@ -375,7 +376,7 @@ void TestPlatform::messageBoxKeepsHugeTextsOnScreen()
 
 void TestPlatform::messageBoxIsAnAlert()
 {
-    const QString text = u"Квадрат 1 ().\r\n5 - Диктатор, самодур."_qs;
+    const QString text = u"Квадрат 1 ().\r\n5 - Диктатор, самодур."_s;
     AnswerBoxes([&] { ShowMessage(text); },
                 [&](TMessageForm *box) {
                     QAccessibleInterface *alert = QAccessible::queryAccessibleInterface(box);
@@ -397,8 +398,8 @@ struct RegionFixture
         window->resize(300, 220);
         image->setGeometry(20, 30, 208, 169);
         image->SetRegions({
-            {QRect(0, 0, 69, 56), u"Первая"_qs, [this] { presses << 1; }},
-            {QRect(69, 56, 69, 56), u"Вторая: 3"_qs, [this] { presses << 2; }},
+            {QRect(0, 0, 69, 56), u"Первая"_s, [this] { presses << 1; }},
+            {QRect(69, 56, 69, 56), u"Вторая: 3"_s, [this] { presses << 2; }},
         });
         window->show();
     }
@@ -431,7 +432,7 @@ void TestPlatform::imageRegions()
     {
         QString Name;
         QRect Rect;
-    } expected[] = {{u"Первая"_qs, {0, 0, 69, 56}}, {u"Вторая: 3"_qs, {69, 56, 69, 56}}};
+    } expected[] = {{u"Первая"_s, {0, 0, 69, 56}}, {u"Вторая: 3"_s, {69, 56, 69, 56}}};
     for (int i = 0; i < 2; ++i) {
         QAccessibleInterface *region = picture->child(i);
         QVERIFY(region && region->isValid());
@@ -455,8 +456,8 @@ void TestPlatform::imageRegions()
     // The places follow the window; a new name is read at once.
     f.window->move(f.window->pos() + QPoint(40, 25));
     QTRY_COMPARE(f.region(1)->rect().topLeft(), f.image->mapToGlobal(QPoint(69, 56)));
-    f.image->SetRegionName(1, u"Вторая: 4"_qs);
-    QCOMPARE(f.region(1)->text(QAccessible::Name), u"Вторая: 4"_qs);
+    f.image->SetRegionName(1, u"Вторая: 4"_s);
+    QCOMPARE(f.region(1)->text(QAccessible::Name), u"Вторая: 4"_s);
     f.window->hide();
     QVERIFY(f.region(0)->state().invisible);
 }
@@ -476,13 +477,13 @@ void TestPlatform::imageRegionPress()
     QCOMPARE(f.presses, QList<int>{2});
 
     // An error that escapes the press goes to the general error box.
-    f.image->SetRegions({{QRect(0, 0, 10, 10), u"x"_qs, [] { StrToInt(u"x"_qs); }}});
+    f.image->SetRegions({{QRect(0, 0, 10, 10), u"x"_s, [] { StrToInt(u"x"_s); }}});
     const QList<SeenBox> boxes = AnswerBoxes([&] {
         f.press(0);
         QCoreApplication::sendPostedEvents();
     });
     QCOMPARE(boxes, (QList<SeenBox>{
-                        {Application->Title(), u"'x' is not a valid integer value."_qs, true}}));
+                        {Application->Title(), u"'x' is not a valid integer value."_s, true}}));
 }
 
 void TestPlatform::imageRegionPressWhileABoxIsUp()
@@ -490,7 +491,7 @@ void TestPlatform::imageRegionPressWhileABoxIsUp()
     RegionFixture f;
     // Like a click, a press does nothing while a box holds the window, and is
     // not kept for later either.
-    AnswerBoxes([&] { ShowMessage(u"x"_qs); },
+    AnswerBoxes([&] { ShowMessage(u"x"_s); },
                 [&](TMessageForm *box) {
                     f.press(0);
                     QCoreApplication::sendPostedEvents();
@@ -533,16 +534,16 @@ void TestPlatform::lineToLeavesOutItsEnd()
         rows << row;
     }
     QCOMPARE(rows, (QStringList{
-                       u"........##"_qs,
-                       u"..#......."_qs,
-                       u"..#......."_qs,
-                       u"..#......."_qs,
-                       u"..#......."_qs,
-                       u"..#####..."_qs,
-                       u".........."_qs,
-                       u"..#......."_qs,
-                       u".#........"_qs,
-                       u"#........."_qs,
+                       u"........##"_s,
+                       u"..#......."_s,
+                       u"..#......."_s,
+                       u"..#......."_s,
+                       u"..#......."_s,
+                       u"..#####..."_s,
+                       u".........."_s,
+                       u"..#......."_s,
+                       u".#........"_s,
+                       u"#........."_s,
                    }));
 }
 
@@ -553,10 +554,10 @@ void TestPlatform::textOutFillsItsBox()
     TCanvas canvas(picture);
     canvas.Font.Size = 35;
     canvas.Font.Color = clGreen;
-    canvas.TextOut(10, 5, u"7"_qs);
+    canvas.TextOut(10, 5, u"7"_s);
 
     const QFontMetrics metrics(canvas.QtFont());
-    const QRect box(10, 5, metrics.horizontalAdvance(u"7"_qs), metrics.height());
+    const QRect box(10, 5, metrics.horizontalAdvance(u"7"_s), metrics.height());
     QSet<QRgb> inside;
     for (int y = 0; y < picture.height(); ++y) {
         for (int x = 0; x < picture.width(); ++x) {
@@ -595,9 +596,9 @@ void TestPlatform::editKeyHook()
             key = u'b'; // replaced
     };
     edit->setFocus();
-    QTest::keyClicks(edit, u"1x2a"_qs);
+    QTest::keyClicks(edit, u"1x2a"_s);
     QTest::keyClick(edit, Qt::Key_Return);
-    QCOMPARE(edit->text(), u"12b"_qs);
+    QCOMPARE(edit->text(), u"12b"_s);
     QCOMPARE(heard, (QList<QChar>{u'1', u'x', u'2', u'a', u'\r'}));
 }
 
@@ -626,13 +627,13 @@ void TestPlatform::editSelectsOnFocus()
     TForm window;
     auto *first = new TEdit(&window);
     auto *second = new TEdit(&window);
-    second->setText(u"1978"_qs);
+    second->setText(u"1978"_s);
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     first->setFocus();
     second->setCursorPosition(2);
     second->setFocus(Qt::FocusReason(reason));
-    QCOMPARE(second->selectedText(), selected ? u"1978"_qs : QString());
+    QCOMPARE(second->selectedText(), selected ? u"1978"_s : QString());
 }
 
 void TestPlatform::selectNext()

@@ -13,6 +13,8 @@
 
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const QRgb Black = qRgb(0, 0, 0);
@@ -123,7 +125,7 @@ void TestScale::run()
 {
     const QList<SeenBox> boxes = AnswerBoxes([&] { control<TButton>("bnRun")->click(); });
     QCOMPARE(boxes.size(), 0);
-    QCOMPARE(control<TLabel>("lbPrihod")->text(), u"Ты пришёл на землю в 14-й раз"_qs);
+    QCOMPARE(control<TLabel>("lbPrihod")->text(), u"Ты пришёл на землю в 14-й раз"_s);
 }
 
 // Places, sizes and the font stay in the window's own pixels; only the device
@@ -177,7 +179,7 @@ void TestScale::gridLinesAreOneWidth()
                     int black = 0;
                     for (int b = 0; b < length; ++b)
                         black += pixel(a, b) == Black;
-                    QVERIFY2(black < length / 2, qPrintable(u"line at %1 is wider"_qs.arg(first)));
+                    QVERIFY2(black < length / 2, qPrintable(u"line at %1 is wider"_s.arg(first)));
                 }
             }
         }
@@ -193,10 +195,10 @@ void TestScale::digitsAreDrawnAtTheScreensResolution()
     small.fill(clWhite);
     TCanvas plain(small);
     plain.Font.Color = clOlive;
-    plain.TextOut(5, 5, u"1"_qs);
+    plain.TextOut(5, 5, u"1"_s);
     plain.Font.Size = 35;
     plain.Font.Color = clGreen;
-    plain.TextOut(20, 1, u"5"_qs);
+    plain.TextOut(20, 1, u"5"_s);
     const int numberHeight = heightOf(small, {0, 0, 69, 56}, Olive);
     const int countHeight = heightOf(small, {0, 0, 69, 56}, Green);
     QVERIFY(numberHeight > 5 && countHeight > 25);
@@ -271,8 +273,8 @@ void TestScale::glyphsAndIcon_data()
 {
     QTest::addColumn<bool>("enabled");
     QTest::addColumn<QString>("glyph");
-    QTest::newRow("enabled") << true << u":/res/close"_qs;
-    QTest::newRow("disabled") << false << u":/res/close-disabled"_qs;
+    QTest::newRow("enabled") << true << u":/res/close"_s;
+    QTest::newRow("disabled") << false << u":/res/close-disabled"_s;
 }
 
 // The Close glyph drawn for the scale stands in the button pixel for pixel,
@@ -289,20 +291,20 @@ void TestScale::glyphsAndIcon()
     QVERIFY(close->icon().availableSizes(enabled ? QIcon::Normal : QIcon::Disabled).contains(copy));
     close->setEnabled(enabled);
     if (scale->Glyph) {
-        const QImage picture(glyph + QString::fromLatin1(scale->Glyph) + u".png"_qs);
+        const QImage picture(glyph + QString::fromLatin1(scale->Glyph) + u".png"_s);
         QCOMPARE(picture.size(), copy);
         QVERIFY(containsImage(close->grab().toImage(), picture));
     } else {
         // No copy drawn for this scale: the 1x glyph stands enlarged by
         // repeated pixels, with no colour of its own blended in.
-        const QImage small(glyph + u".png"_qs);
+        const QImage small(glyph + u".png"_s);
         const QSize device = small.size() * scale->Scale;
         QVERIFY(containsImage(close->grab().toImage(),
                               small.scaled(device, Qt::IgnoreAspectRatio, Qt::FastTransformation)));
     }
     close->setEnabled(true);
 
-    const QImage icon(u":/res/zorvel@2x.png"_qs);
+    const QImage icon(u":/res/zorvel@2x.png"_s);
     QCOMPARE(icon.size(), QSize(32, 32));
     QCOMPARE(form->windowIcon()
                  .pixmap(QSize(16, 16), 2)

@@ -6,6 +6,8 @@
 #include <QAccessible>
 #include <QStyle>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const QRgb Black = qRgb(0, 0, 0);
@@ -13,33 +15,33 @@ const QRgb White = qRgb(255, 255, 255);
 const QRgb Olive = qRgb(128, 128, 0);
 const QRgb Green = qRgb(0, 128, 0);
 
-const QString InitialArrival = u"Ты пришёл на землю в 14-й раз"_qs;
+const QString InitialArrival = u"Ты пришёл на землю в 14-й раз"_s;
 const TDigitCounts InitialCounts{5, 3, 0, 0, 0, 0, 2, 1, 3};
 
 // The readings of the nine cells after a Run with the form's initial date
 // (counts 5, 3, 0 / 0, 0, 0 / 2, 1, 3).
 const QString InitialReadings[9] = {
-    u"Квадрат 1 ().\r\n5 - Диктатор, самодур."_qs,
-    u"Квадрат 2 (биоэнергия).\r\n3 - Вы хороший экстрасенс."_qs,
+    u"Квадрат 1 ().\r\n5 - Диктатор, самодур."_s,
+    u"Квадрат 2 (биоэнергия).\r\n3 - Вы хороший экстрасенс."_s,
     u"Квадрат 3 (порядочность).\r\n0 - Это очень аккуратный и пунктуальный человек.\r\n"
-    u"Выделяется среди окружающих своим разговором."_qs,
-    u"Квадрат 4 (здоровье).\r\n0 - Этот человек очень болен\r\n(особенно при расчёте 2)"_qs,
+    u"Выделяется среди окружающих своим разговором."_s,
+    u"Квадрат 4 (здоровье).\r\n0 - Этот человек очень болен\r\n(особенно при расчёте 2)"_s,
     u"Квадрат 5 (интуиция).\r\n0 - Неоткрытый канал при рождении.\r\n"
     u"Эти люди всегда стараются что-то предпринять,\r\nчто-то сделать, всегда в раздумьях,\r\n"
     u"в эксперименте, в расчётах. Жизненный опыт\r\nпоказывает  что этим человеком будет\r\n"
     u"сделано много ошибок. Этим людям тяжело жить.\r\n"
-    u"Всё что им даётся они пробиваю своей головой."_qs,
+    u"Всё что им даётся они пробиваю своей головой."_s,
     u"Квадрат 6 (заземлённость).\r\n0 - Человек пришёл в этот мир пролучить профессию,\r\n"
-    u"физический труд неободим, но он его\r\nне любит."_qs,
+    u"физический труд неободим, но он его\r\nне любит."_s,
     u"Квадрат 7 (талант).\r\n2 - Это очень сильный знак. Особенно, если\r\n"
     u"развить его силу полностью.\r\nЧеловек музыкальный. Имеет художественный\r\n"
     u"вкус, может рисовать.\r\nЕсли в расчёте есть 1 и 2, то его эгоизм\r\n"
     u"будеть руководить его талантом, он никому\r\nне нужен. Челоек ходит по лезвию бритвы\r\n"
     u"наделён всем - и хорошим, и плохим. Для\r\nнего не будет закрытых дверей. Если будет\r\n"
     u"привлекаться к судебной ответственности, то ему\r\nобязательно помогут выиграть процесс или\r\n"
-    u"вытянут из долговой ямы. С детства нужно\r\nпрививать чувство альтруизма."_qs,
-    u"Квадрат 8 (обязательность).\r\n1 - Человек с развитым чувством ответственности."_qs,
-    u"Квадрат 9 (ум).\r\n3 - Человек умный от природы, всё ему даётся."_qs,
+    u"вытянут из долговой ямы. С детства нужно\r\nпрививать чувство альтруизма."_s,
+    u"Квадрат 8 (обязательность).\r\n1 - Человек с развитым чувством ответственности."_s,
+    u"Квадрат 9 (ум).\r\n3 - Человек умный от природы, всё ему даётся."_s,
 };
 
 // The area of cell k's count, clear of grid lines and of the cell number.
@@ -151,11 +153,11 @@ QList<SeenBox> TestWindow::pressImage(int x, int y, Qt::MouseButton button,
 
 void TestWindow::startState()
 {
-    QCOMPARE(control<TEdit>("edDay")->text(), u"10"_qs);
-    QCOMPARE(control<TEdit>("edMonth")->text(), u"12"_qs);
-    QCOMPARE(control<TEdit>("edYear")->text(), u"1978"_qs);
+    QCOMPARE(control<TEdit>("edDay")->text(), u"10"_s);
+    QCOMPARE(control<TEdit>("edMonth")->text(), u"12"_s);
+    QCOMPARE(control<TEdit>("edYear")->text(), u"1978"_s);
     QCOMPARE(QApplication::focusWidget(), control<TEdit>("edDay"));
-    QCOMPARE(control<TEdit>("edDay")->selectedText(), u"10"_qs);
+    QCOMPARE(control<TEdit>("edDay")->selectedText(), u"10"_s);
     QCOMPARE(control<TLabel>("lbPrihod")->text(), QString());
     QVERIFY(!SquareReady);
 
@@ -176,7 +178,7 @@ void TestWindow::startState()
 
 void TestWindow::layout()
 {
-    QCOMPARE(form->windowTitle(), u"Zorvel - Характеристика человека"_qs);
+    QCOMPARE(form->windowTitle(), u"Zorvel - Характеристика человека"_s);
     QCOMPARE(form->size(), QSize(441, 180));
     QCOMPARE(form->minimumSize(), form->maximumSize());
     QVERIFY(!(form->windowFlags() & Qt::WindowMaximizeButtonHint));
@@ -208,14 +210,14 @@ void TestWindow::layout()
         QCOMPARE(w->size(), c.Size.isEmpty() ? w->sizeHint() : c.Size);
         QCOMPARE(w->toolTip(), QString::fromUtf8(c.Hint));
     }
-    QCOMPARE(control<TButton>("bnRun")->text(), u"&Пуск"_qs);
-    QCOMPARE(control<TButton>("bbClose")->text(), u"&Закрыть"_qs);
-    QCOMPARE(control<TButton>("bnAbout")->text(), u"&О программе"_qs);
+    QCOMPARE(control<TButton>("bnRun")->text(), u"&Пуск"_s);
+    QCOMPARE(control<TButton>("bbClose")->text(), u"&Закрыть"_s);
+    QCOMPARE(control<TButton>("bnAbout")->text(), u"&О программе"_s);
     QCOMPARE(control<TBitBtn>("bbClose")->iconSize(), QSize(18, 18));
-    QCOMPARE(control<TGroupBox>("GroupBox1")->title(), u"Введите дату рождения:"_qs);
-    QCOMPARE(control<TLabel>("Label1")->text(), u"День:"_qs);
-    QCOMPARE(control<TLabel>("Label2")->text(), u"Месяц:"_qs);
-    QCOMPARE(control<TLabel>("Label3")->text(), u"Год:"_qs);
+    QCOMPARE(control<TGroupBox>("GroupBox1")->title(), u"Введите дату рождения:"_s);
+    QCOMPARE(control<TLabel>("Label1")->text(), u"День:"_s);
+    QCOMPARE(control<TLabel>("Label2")->text(), u"Месяц:"_s);
+    QCOMPARE(control<TLabel>("Label3")->text(), u"Год:"_s);
     QCOMPARE(form->font().pixelSize(), 11);
 
     // The tab stops, in the window's tab order.
@@ -223,8 +225,8 @@ void TestWindow::layout()
     for (QWidget *w = form->nextInFocusChain(); w != form; w = w->nextInFocusChain())
         if (w->focusPolicy() & Qt::TabFocus)
             order << w->objectName();
-    QCOMPARE(order, (QStringList{u"edDay"_qs, u"edMonth"_qs, u"edYear"_qs, u"bnRun"_qs,
-                                 u"bnAbout"_qs, u"bbClose"_qs}));
+    QCOMPARE(order, (QStringList{u"edDay"_s, u"edMonth"_s, u"edYear"_s, u"bnRun"_s, u"bnAbout"_s,
+                                 u"bbClose"_s}));
 }
 
 void TestWindow::accessibility()
@@ -232,22 +234,21 @@ void TestWindow::accessibility()
     const auto name = [](QWidget *w) {
         return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name);
     };
-    QCOMPARE(name(control<TEdit>("edDay")), u"День"_qs);
-    QCOMPARE(name(control<TEdit>("edMonth")), u"Месяц"_qs);
-    QCOMPARE(name(control<TEdit>("edYear")), u"Год"_qs);
-    QCOMPARE(name(control<TButton>("bnRun")), u"Пуск"_qs);
-    QCOMPARE(name(control<TButton>("bbClose")), u"Закрыть"_qs);
-    QCOMPARE(name(control<TButton>("bnAbout")), u"О программе"_qs);
+    QCOMPARE(name(control<TEdit>("edDay")), u"День"_s);
+    QCOMPARE(name(control<TEdit>("edMonth")), u"Месяц"_s);
+    QCOMPARE(name(control<TEdit>("edYear")), u"Год"_s);
+    QCOMPARE(name(control<TButton>("bnRun")), u"Пуск"_s);
+    QCOMPARE(name(control<TButton>("bbClose")), u"Закрыть"_s);
+    QCOMPARE(name(control<TButton>("bnAbout")), u"О программе"_s);
 
     auto *image = control<TImage>("Image1");
     auto *picture = QAccessible::queryAccessibleInterface(image);
-    QCOMPARE(picture->text(QAccessible::Name), u"Квадрат"_qs);
+    QCOMPARE(picture->text(QAccessible::Name), u"Квадрат"_s);
     QCOMPARE(picture->text(QAccessible::Description),
-             u"Пустой квадрат 3 на 3. Клавиши с Ctrl+1 по Ctrl+9 показывают текст квадратов"_qs);
+             u"Пустой квадрат 3 на 3. Клавиши с Ctrl+1 по Ctrl+9 показывают текст квадратов"_s);
     run();
-    QCOMPARE(
-        picture->text(QAccessible::Description),
-        u"Ряды: 5 3 0; 0 0 0; 2 1 3. Клавиши с Ctrl+1 по Ctrl+9 показывают текст квадратов"_qs);
+    QCOMPARE(picture->text(QAccessible::Description),
+             u"Ряды: 5 3 0; 0 0 0; 2 1 3. Клавиши с Ctrl+1 по Ctrl+9 показывают текст квадратов"_s);
 }
 
 void TestWindow::squareCells()
@@ -257,39 +258,36 @@ void TestWindow::squareCells()
         QString Before, Initial, Tens; // before Run; after "10.12.1978"; after "011.11.1914"
         QRect Place;                   // in the picture
     } cells[9] = {
-        {u"Квадрат 1"_qs, u"Квадрат 1: 5"_qs, u"Квадрат 1: 10"_qs, {0, 0, 69, 56}},
-        {u"Квадрат 2 (биоэнергия)"_qs,
-         u"Квадрат 2 (биоэнергия): 3"_qs,
-         u"Квадрат 2 (биоэнергия): 0"_qs,
+        {u"Квадрат 1"_s, u"Квадрат 1: 5"_s, u"Квадрат 1: 10"_s, {0, 0, 69, 56}},
+        {u"Квадрат 2 (биоэнергия)"_s,
+         u"Квадрат 2 (биоэнергия): 3"_s,
+         u"Квадрат 2 (биоэнергия): 0"_s,
          {69, 0, 69, 56}},
-        {u"Квадрат 3 (порядочность)"_qs,
-         u"Квадрат 3 (порядочность): 0"_qs,
-         u"Квадрат 3 (порядочность): 0"_qs,
+        {u"Квадрат 3 (порядочность)"_s,
+         u"Квадрат 3 (порядочность): 0"_s,
+         u"Квадрат 3 (порядочность): 0"_s,
          {138, 0, 69, 56}},
-        {u"Квадрат 4 (здоровье)"_qs,
-         u"Квадрат 4 (здоровье): 0"_qs,
-         u"Квадрат 4 (здоровье): 1"_qs,
+        {u"Квадрат 4 (здоровье)"_s,
+         u"Квадрат 4 (здоровье): 0"_s,
+         u"Квадрат 4 (здоровье): 1"_s,
          {0, 56, 69, 56}},
-        {u"Квадрат 5 (интуиция)"_qs,
-         u"Квадрат 5 (интуиция): 0"_qs,
-         u"Квадрат 5 (интуиция): 0"_qs,
+        {u"Квадрат 5 (интуиция)"_s,
+         u"Квадрат 5 (интуиция): 0"_s,
+         u"Квадрат 5 (интуиция): 0"_s,
          {69, 56, 69, 56}},
-        {u"Квадрат 6 (заземлённость)"_qs,
-         u"Квадрат 6 (заземлённость): 0"_qs,
-         u"Квадрат 6 (заземлённость): 0"_qs,
+        {u"Квадрат 6 (заземлённость)"_s,
+         u"Квадрат 6 (заземлённость): 0"_s,
+         u"Квадрат 6 (заземлённость): 0"_s,
          {138, 56, 69, 56}},
-        {u"Квадрат 7 (талант)"_qs,
-         u"Квадрат 7 (талант): 2"_qs,
-         u"Квадрат 7 (талант): 0"_qs,
+        {u"Квадрат 7 (талант)"_s,
+         u"Квадрат 7 (талант): 2"_s,
+         u"Квадрат 7 (талант): 0"_s,
          {0, 112, 69, 56}},
-        {u"Квадрат 8 (обязательность)"_qs,
-         u"Квадрат 8 (обязательность): 1"_qs,
-         u"Квадрат 8 (обязательность): 0"_qs,
+        {u"Квадрат 8 (обязательность)"_s,
+         u"Квадрат 8 (обязательность): 1"_s,
+         u"Квадрат 8 (обязательность): 0"_s,
          {69, 112, 69, 56}},
-        {u"Квадрат 9 (ум)"_qs,
-         u"Квадрат 9 (ум): 3"_qs,
-         u"Квадрат 9 (ум): 3"_qs,
-         {138, 112, 69, 56}},
+        {u"Квадрат 9 (ум)"_s, u"Квадрат 9 (ум): 3"_s, u"Квадрат 9 (ум): 3"_s, {138, 112, 69, 56}},
     };
     auto *image = control<TImage>("Image1");
     QAccessibleInterface *picture = QAccessible::queryAccessibleInterface(image);
@@ -319,11 +317,11 @@ void TestWindow::squareCells()
 
     run();
     QCOMPARE(names(), initial);
-    setDate(u"011"_qs, u"11"_qs, u"1914"_qs);
+    setDate(u"011"_s, u"11"_s, u"1914"_s);
     run();
     QCOMPARE(names(), tens);
     // A failed Run keeps the square, and its names.
-    setDate(u"0"_qs, u"12"_qs, u"1978"_qs);
+    setDate(u"0"_s, u"12"_s, u"1978"_s);
     QCOMPARE(run().size(), 1);
     QCOMPARE(names(), tens);
 }
@@ -367,21 +365,21 @@ void TestWindow::cellKeys_data()
 
     const int ctrl = Qt::ControlModifier;
     QTest::newRow("Ctrl+1 in edDay, all selected")
-        << u"edDay"_qs << -1 << 0 << int(Qt::Key_1) << ctrl << 1;
+        << u"edDay"_s << -1 << 0 << int(Qt::Key_1) << ctrl << 1;
     QTest::newRow("Ctrl+5 in edMonth, caret inside")
-        << u"edMonth"_qs << 1 << 0 << int(Qt::Key_5) << ctrl << 5;
+        << u"edMonth"_s << 1 << 0 << int(Qt::Key_5) << ctrl << 5;
     QTest::newRow("Ctrl+9 in edYear, part selected")
-        << u"edYear"_qs << 1 << 2 << int(Qt::Key_9) << ctrl << 9;
+        << u"edYear"_s << 1 << 2 << int(Qt::Key_9) << ctrl << 9;
     QTest::newRow("Ctrl+4 in edYear, caret at the end")
-        << u"edYear"_qs << 4 << 0 << int(Qt::Key_4) << ctrl << 4;
-    QTest::newRow("Ctrl+2 on bnRun") << u"bnRun"_qs << 0 << 0 << int(Qt::Key_2) << ctrl << 2;
-    QTest::newRow("Ctrl+7 on bnAbout") << u"bnAbout"_qs << 0 << 0 << int(Qt::Key_7) << ctrl << 7;
-    QTest::newRow("Ctrl+3 on bbClose") << u"bbClose"_qs << 0 << 0 << int(Qt::Key_3) << ctrl << 3;
-    QTest::newRow("Ctrl+6 on bnRun") << u"bnRun"_qs << 0 << 0 << int(Qt::Key_6) << ctrl << 6;
+        << u"edYear"_s << 4 << 0 << int(Qt::Key_4) << ctrl << 4;
+    QTest::newRow("Ctrl+2 on bnRun") << u"bnRun"_s << 0 << 0 << int(Qt::Key_2) << ctrl << 2;
+    QTest::newRow("Ctrl+7 on bnAbout") << u"bnAbout"_s << 0 << 0 << int(Qt::Key_7) << ctrl << 7;
+    QTest::newRow("Ctrl+3 on bbClose") << u"bbClose"_s << 0 << 0 << int(Qt::Key_3) << ctrl << 3;
+    QTest::newRow("Ctrl+6 on bnRun") << u"bnRun"_s << 0 << 0 << int(Qt::Key_6) << ctrl << 6;
     QTest::newRow("keypad Ctrl+8 in edDay")
-        << u"edDay"_qs << -1 << 0 << int(Qt::Key_8) << int(ctrl | Qt::KeypadModifier) << 8;
-    QTest::newRow("Ctrl+0 in edMonth") << u"edMonth"_qs << 1 << 0 << int(Qt::Key_0) << ctrl << 0;
-    QTest::newRow("Ctrl+0 on bnRun") << u"bnRun"_qs << 0 << 0 << int(Qt::Key_0) << ctrl << 0;
+        << u"edDay"_s << -1 << 0 << int(Qt::Key_8) << int(ctrl | Qt::KeypadModifier) << 8;
+    QTest::newRow("Ctrl+0 in edMonth") << u"edMonth"_s << 1 << 0 << int(Qt::Key_0) << ctrl << 0;
+    QTest::newRow("Ctrl+0 on bnRun") << u"bnRun"_s << 0 << 0 << int(Qt::Key_0) << ctrl << 0;
 }
 
 void TestWindow::cellKeys()
@@ -420,9 +418,9 @@ void TestWindow::cellKeys()
     // box is the desktop's part, tested on a real one.
     QCOMPARE(form->focusWidget(), start);
     QCOMPARE(where(), before);
-    QCOMPARE(control<TEdit>("edDay")->text(), u"10"_qs);
-    QCOMPARE(control<TEdit>("edMonth")->text(), u"12"_qs);
-    QCOMPARE(control<TEdit>("edYear")->text(), u"1978"_qs);
+    QCOMPARE(control<TEdit>("edDay")->text(), u"10"_s);
+    QCOMPARE(control<TEdit>("edMonth")->text(), u"12"_s);
+    QCOMPARE(control<TEdit>("edYear")->text(), u"1978"_s);
     QCOMPARE(control<TLabel>("lbPrihod")->text(), InitialArrival);
     QVERIFY(form->isVisible());
 
@@ -436,7 +434,7 @@ void TestWindow::cellKeys()
 void TestWindow::cellKeysBeforeRun()
 {
     auto *day = control<TEdit>("edDay");
-    for (QWidget *start : {static_cast<QWidget *>(day), widget(u"bnAbout"_qs)}) {
+    for (QWidget *start : {static_cast<QWidget *>(day), widget(u"bnAbout"_s)}) {
         start->setFocus(Qt::TabFocusReason);
         for (int digit = 1; digit <= 9; ++digit) {
             const QList<SeenBox> boxes = AnswerBoxes(
@@ -445,9 +443,9 @@ void TestWindow::cellKeysBeforeRun()
         }
         QCOMPARE(QApplication::focusWidget(), start);
         if (start == day)
-            QCOMPARE(day->selectedText(), u"10"_qs);
+            QCOMPARE(day->selectedText(), u"10"_s);
     }
-    QCOMPARE(day->text(), u"10"_qs);
+    QCOMPARE(day->text(), u"10"_s);
     QVERIFY(!SquareReady);
 }
 
@@ -465,29 +463,29 @@ void TestWindow::keyboard_data()
     QTest::addColumn<QString>("to");
 
     const int none = Qt::NoModifier;
-    QTest::newRow("Enter in edDay") << u"edDay"_qs << int(Qt::Key_Return) << none << u"edMonth"_qs;
+    QTest::newRow("Enter in edDay") << u"edDay"_s << int(Qt::Key_Return) << none << u"edMonth"_s;
     QTest::newRow("Enter in edMonth")
-        << u"edMonth"_qs << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << u"edYear"_qs;
-    QTest::newRow("Enter in edYear") << u"edYear"_qs << int(Qt::Key_Return) << none << u"bnRun"_qs;
-    QTest::newRow("Tab from edDay") << u"edDay"_qs << int(Qt::Key_Tab) << none << u"edMonth"_qs;
-    QTest::newRow("Tab from edYear") << u"edYear"_qs << int(Qt::Key_Tab) << none << u"bnRun"_qs;
-    QTest::newRow("Tab from bnRun") << u"bnRun"_qs << int(Qt::Key_Tab) << none << u"bnAbout"_qs;
-    QTest::newRow("Tab from bnAbout") << u"bnAbout"_qs << int(Qt::Key_Tab) << none << u"bbClose"_qs;
-    QTest::newRow("Tab from bbClose") << u"bbClose"_qs << int(Qt::Key_Tab) << none << u"edDay"_qs;
+        << u"edMonth"_s << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << u"edYear"_s;
+    QTest::newRow("Enter in edYear") << u"edYear"_s << int(Qt::Key_Return) << none << u"bnRun"_s;
+    QTest::newRow("Tab from edDay") << u"edDay"_s << int(Qt::Key_Tab) << none << u"edMonth"_s;
+    QTest::newRow("Tab from edYear") << u"edYear"_s << int(Qt::Key_Tab) << none << u"bnRun"_s;
+    QTest::newRow("Tab from bnRun") << u"bnRun"_s << int(Qt::Key_Tab) << none << u"bnAbout"_s;
+    QTest::newRow("Tab from bnAbout") << u"bnAbout"_s << int(Qt::Key_Tab) << none << u"bbClose"_s;
+    QTest::newRow("Tab from bbClose") << u"bbClose"_s << int(Qt::Key_Tab) << none << u"edDay"_s;
     QTest::newRow("Shift+Tab from edDay")
-        << u"edDay"_qs << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << u"bbClose"_qs;
+        << u"edDay"_s << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << u"bbClose"_s;
     QTest::newRow("Shift+Tab from bnRun")
-        << u"bnRun"_qs << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << u"edYear"_qs;
-    QTest::newRow("Right on bnRun") << u"bnRun"_qs << int(Qt::Key_Right) << none << u"bnAbout"_qs;
-    QTest::newRow("Down on bnAbout") << u"bnAbout"_qs << int(Qt::Key_Down) << none << u"bbClose"_qs;
+        << u"bnRun"_s << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << u"edYear"_s;
+    QTest::newRow("Right on bnRun") << u"bnRun"_s << int(Qt::Key_Right) << none << u"bnAbout"_s;
+    QTest::newRow("Down on bnAbout") << u"bnAbout"_s << int(Qt::Key_Down) << none << u"bbClose"_s;
     QTest::newRow("Right on bbClose wraps")
-        << u"bbClose"_qs << int(Qt::Key_Right) << none << u"edDay"_qs;
-    QTest::newRow("Left on bnRun") << u"bnRun"_qs << int(Qt::Key_Left) << none << u"edYear"_qs;
-    QTest::newRow("Up on bnAbout") << u"bnAbout"_qs << int(Qt::Key_Up) << none << u"bnRun"_qs;
+        << u"bbClose"_s << int(Qt::Key_Right) << none << u"edDay"_s;
+    QTest::newRow("Left on bnRun") << u"bnRun"_s << int(Qt::Key_Left) << none << u"edYear"_s;
+    QTest::newRow("Up on bnAbout") << u"bnAbout"_s << int(Qt::Key_Up) << none << u"bnRun"_s;
     QTest::newRow("Right in a field moves the caret")
-        << u"edDay"_qs << int(Qt::Key_Right) << none << u"edDay"_qs;
-    QTest::newRow("Esc in a field") << u"edDay"_qs << int(Qt::Key_Escape) << none << u"edDay"_qs;
-    QTest::newRow("Esc on a button") << u"bnRun"_qs << int(Qt::Key_Escape) << none << u"bnRun"_qs;
+        << u"edDay"_s << int(Qt::Key_Right) << none << u"edDay"_s;
+    QTest::newRow("Esc in a field") << u"edDay"_s << int(Qt::Key_Escape) << none << u"edDay"_s;
+    QTest::newRow("Esc on a button") << u"bnRun"_s << int(Qt::Key_Escape) << none << u"bnRun"_s;
 }
 
 void TestWindow::keyboard()
@@ -517,12 +515,12 @@ void TestWindow::enterInFieldInsertsNothing()
     day->setFocus(Qt::MouseFocusReason);
     day->setCursorPosition(1);
     QTest::keyClick(day, Qt::Key_Return);
-    QCOMPARE(day->text(), u"10"_qs);
+    QCOMPARE(day->text(), u"10"_s);
     // Other characters reach the field unchanged: letters, signs, anything.
     auto *month = control<TEdit>("edMonth");
     month->clear();
-    QTest::keyClicks(month, u"a+ $-"_qs);
-    QCOMPARE(month->text(), u"a+ $-"_qs);
+    QTest::keyClicks(month, u"a+ $-"_s);
+    QCOMPARE(month->text(), u"a+ $-"_s);
 }
 
 void TestWindow::buttonKeys_data()
@@ -535,24 +533,22 @@ void TestWindow::buttonKeys_data()
     const int none = Qt::NoModifier;
     const int alt = Qt::AltModifier;
     const int altShift = Qt::AltModifier | Qt::ShiftModifier;
-    QTest::newRow("Enter on bnRun") << u"bnRun"_qs << int(Qt::Key_Return) << none << u"run"_qs;
-    QTest::newRow("Space on bnRun") << u"bnRun"_qs << int(Qt::Key_Space) << none << u"run"_qs;
-    QTest::newRow("Enter on bnAbout")
-        << u"bnAbout"_qs << int(Qt::Key_Return) << none << u"about"_qs;
-    QTest::newRow("Enter on bbClose")
-        << u"bbClose"_qs << int(Qt::Key_Return) << none << u"close"_qs;
-    QTest::newRow("Space on bbClose") << u"bbClose"_qs << int(Qt::Key_Space) << none << u"close"_qs;
-    QTest::newRow("Alt+П in a field") << u"edDay"_qs << 0x41F << alt << u"run"_qs;
-    QTest::newRow("Alt+Shift+П in a field") << u"edYear"_qs << 0x41F << altShift << u"run"_qs;
-    QTest::newRow("Alt+О in a field") << u"edMonth"_qs << 0x41E << alt << u"about"_qs;
-    QTest::newRow("Alt+З on a button") << u"bnRun"_qs << 0x417 << alt << u"close"_qs;
-    QTest::newRow("П alone on a button") << u"bnAbout"_qs << 0x41F << none << u"run"_qs;
+    QTest::newRow("Enter on bnRun") << u"bnRun"_s << int(Qt::Key_Return) << none << u"run"_s;
+    QTest::newRow("Space on bnRun") << u"bnRun"_s << int(Qt::Key_Space) << none << u"run"_s;
+    QTest::newRow("Enter on bnAbout") << u"bnAbout"_s << int(Qt::Key_Return) << none << u"about"_s;
+    QTest::newRow("Enter on bbClose") << u"bbClose"_s << int(Qt::Key_Return) << none << u"close"_s;
+    QTest::newRow("Space on bbClose") << u"bbClose"_s << int(Qt::Key_Space) << none << u"close"_s;
+    QTest::newRow("Alt+П in a field") << u"edDay"_s << 0x41F << alt << u"run"_s;
+    QTest::newRow("Alt+Shift+П in a field") << u"edYear"_s << 0x41F << altShift << u"run"_s;
+    QTest::newRow("Alt+О in a field") << u"edMonth"_s << 0x41E << alt << u"about"_s;
+    QTest::newRow("Alt+З on a button") << u"bnRun"_s << 0x417 << alt << u"close"_s;
+    QTest::newRow("П alone on a button") << u"bnAbout"_s << 0x41F << none << u"run"_s;
     QTest::newRow("О alone on a button")
-        << u"bnRun"_qs << 0x41E << int(Qt::ShiftModifier) << u"about"_qs;
-    QTest::newRow("П alone in a field") << u"edDay"_qs << 0x41F << none << u"nothing"_qs;
-    QTest::newRow("Alt with another letter") << u"edDay"_qs << 0x416 << alt << u"nothing"_qs;
+        << u"bnRun"_s << 0x41E << int(Qt::ShiftModifier) << u"about"_s;
+    QTest::newRow("П alone in a field") << u"edDay"_s << 0x41F << none << u"nothing"_s;
+    QTest::newRow("Alt with another letter") << u"edDay"_s << 0x416 << alt << u"nothing"_s;
     QTest::newRow("Ctrl+П on a button")
-        << u"bnAbout"_qs << 0x41F << int(Qt::ControlModifier) << u"nothing"_qs;
+        << u"bnAbout"_s << 0x41F << int(Qt::ControlModifier) << u"nothing"_s;
 }
 
 void TestWindow::buttonKeys()
@@ -600,27 +596,25 @@ void TestWindow::failingField_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("field");
 
-    const QString again = u" .Попробуй ещё."_qs;
-    const QString dayRange = u"Диапазон дня выходит за 1>X>31"_qs + again;
-    QTest::newRow("day 0") << u"0"_qs << u"12"_qs << u"1978"_qs << dayRange << u"edDay"_qs;
-    QTest::newRow("day 32") << u"32"_qs << u"12"_qs << u"1978"_qs << dayRange << u"edDay"_qs;
+    const QString again = u" .Попробуй ещё."_s;
+    const QString dayRange = u"Диапазон дня выходит за 1>X>31"_s + again;
+    QTest::newRow("day 0") << u"0"_s << u"12"_s << u"1978"_s << dayRange << u"edDay"_s;
+    QTest::newRow("day 32") << u"32"_s << u"12"_s << u"1978"_s << dayRange << u"edDay"_s;
     QTest::newRow("day and month wrong")
-        << u"abc"_qs << u"13"_qs << u"1978"_qs
-        << u"'abc' is not a valid integer value .Попробуй ещё."_qs << u"edDay"_qs;
-    QTest::newRow("empty day") << QString() << u"12"_qs << u"1978"_qs
-                               << u"'' is not a valid integer value .Попробуй ещё."_qs
-                               << u"edDay"_qs;
-    QTest::newRow("month 13") << u"10"_qs << u"13"_qs << u"1978"_qs
-                              << u"Диапазон месяца выходит за 1>X>12"_qs + again << u"edMonth"_qs;
-    QTest::newRow("year 1890") << u"10"_qs << u"12"_qs << u"1890"_qs
-                               << u"Диапазон года выходит за 1890>X>2050"_qs + again
-                               << u"edYear"_qs;
+        << u"abc"_s << u"13"_s << u"1978"_s
+        << u"'abc' is not a valid integer value .Попробуй ещё."_s << u"edDay"_s;
+    QTest::newRow("empty day") << QString() << u"12"_s << u"1978"_s
+                               << u"'' is not a valid integer value .Попробуй ещё."_s << u"edDay"_s;
+    QTest::newRow("month 13") << u"10"_s << u"13"_s << u"1978"_s
+                              << u"Диапазон месяца выходит за 1>X>12"_s + again << u"edMonth"_s;
+    QTest::newRow("year 1890") << u"10"_s << u"12"_s << u"1890"_s
+                               << u"Диапазон года выходит за 1890>X>2050"_s + again << u"edYear"_s;
     QTest::newRow("trailing blank")
-        << u"10"_qs << u"12"_qs << u"1978 "_qs
-        << u"'1978 ' is not a valid integer value .Попробуй ещё."_qs << u"edYear"_qs;
+        << u"10"_s << u"12"_s << u"1978 "_s
+        << u"'1978 ' is not a valid integer value .Попробуй ещё."_s << u"edYear"_s;
     QTest::newRow("markup stays text")
-        << u"<b>1</b>"_qs << u"12"_qs << u"1978"_qs
-        << u"'<b>1</b>' is not a valid integer value .Попробуй ещё."_qs << u"edDay"_qs;
+        << u"<b>1</b>"_s << u"12"_s << u"1978"_s
+        << u"'<b>1</b>' is not a valid integer value .Попробуй ещё."_s << u"edDay"_s;
 }
 
 void TestWindow::failingField()
@@ -654,13 +648,12 @@ void TestWindow::calculationError_data()
     QTest::addColumn<QString>("day");
     QTest::addColumn<QString>("year");
     QTest::addColumn<QString>("message");
-    QTest::newRow("negative W3") << u"9"_qs << u"2000"_qs
-                                 << u"'-' is not a valid integer value."_qs;
+    QTest::newRow("negative W3") << u"9"_s << u"2000"_s << u"'-' is not a valid integer value."_s;
     QTest::newRow("leading blank")
-        << u" 7"_qs << u"2000"_qs << u"' ' is not a valid integer value."_qs;
-    QTest::newRow("plus sign") << u"+7"_qs << u"2000"_qs << u"'+' is not a valid integer value."_qs;
-    QTest::newRow("hex day") << u"$1F"_qs << u"2000"_qs << u"'$' is not a valid integer value."_qs;
-    QTest::newRow("0x year") << u"7"_qs << u"0x7D0"_qs << u"'x' is not a valid integer value."_qs;
+        << u" 7"_s << u"2000"_s << u"' ' is not a valid integer value."_s;
+    QTest::newRow("plus sign") << u"+7"_s << u"2000"_s << u"'+' is not a valid integer value."_s;
+    QTest::newRow("hex day") << u"$1F"_s << u"2000"_s << u"'$' is not a valid integer value."_s;
+    QTest::newRow("0x year") << u"7"_s << u"0x7D0"_s << u"'x' is not a valid integer value."_s;
 }
 
 void TestWindow::calculationError()
@@ -673,7 +666,7 @@ void TestWindow::calculationError()
     const QImage before = picture();
     auto *month = control<TEdit>("edMonth");
     month->setFocus(Qt::TabFocusReason);
-    setDate(day, u"1"_qs, year);
+    setDate(day, u"1"_s, year);
 
     QCOMPARE(run(), (QList<SeenBox>{{Application->Title(), message, true}}));
     QCOMPARE(form->focusWidget(), month);
@@ -682,17 +675,17 @@ void TestWindow::calculationError()
     QCOMPARE(picture(), before);
 
     // The window goes on working.
-    setDate(u"1"_qs, u"1"_qs, u"2000"_qs);
+    setDate(u"1"_s, u"1"_s, u"2000"_s);
     QCOMPARE(run(), QList<SeenBox>());
-    QCOMPARE(control<TLabel>("lbPrihod")->text(), u"Ты пришёл на землю в 7-й раз"_qs);
+    QCOMPARE(control<TLabel>("lbPrihod")->text(), u"Ты пришёл на землю в 7-й раз"_s);
 }
 
 void TestWindow::secondRunLeavesNoRemnant()
 {
-    setDate(u"011"_qs, u"11"_qs, u"1914"_qs); // a count of 10 in cell 1
+    setDate(u"011"_s, u"11"_s, u"1914"_s); // a count of 10 in cell 1
     run();
     const QImage tenInCellOne = picture();
-    setDate(u"10"_qs, u"12"_qs, u"1978"_qs);
+    setDate(u"10"_s, u"12"_s, u"1978"_s);
     run();
     const QImage second = picture();
     QVERIFY(second != tenInCellOne);
@@ -700,8 +693,8 @@ void TestWindow::secondRunLeavesNoRemnant()
     TfmZorvel *fresh = nullptr;
     Application->CreateForm(fresh);
     fresh->show();
-    AnswerBoxes([&] { fresh->findChild<TButton *>(u"bnRun"_qs)->click(); });
-    const QImage firstRun = fresh->findChild<TImage *>(u"Image1"_qs)->grab().toImage();
+    AnswerBoxes([&] { fresh->findChild<TButton *>(u"bnRun"_s)->click(); });
+    const QImage firstRun = fresh->findChild<TImage *>(u"Image1"_s)->grab().toImage();
     delete fresh;
     QCOMPARE(second, firstRun);
 }
@@ -757,26 +750,25 @@ void TestWindow::clicks()
 
 void TestWindow::clicksOnCellsWithoutReadings()
 {
-    setDate(u"011"_qs, u"11"_qs, u"1914"_qs); // counts 10, 0, 0 / 1, 0, 0 / 0, 0, 3
+    setDate(u"011"_s, u"11"_s, u"1914"_s); // counts 10, 0, 0 / 1, 0, 0 / 0, 0, 3
     run();
     QCOMPARE(pressImage(30, 20), QList<SeenBox>()); // a count of 10 says nothing
-    QCOMPARE(
-        TextsOf(pressImage(40, 56)),
-        QStringList{
-            u"Квадрат 4 (здоровье).\r\n1 - Болеть будет не очень, в основном по старости."_qs});
+    QCOMPARE(TextsOf(pressImage(40, 56)),
+             QStringList{
+                 u"Квадрат 4 (здоровье).\r\n1 - Болеть будет не очень, в основном по старости."_s});
 
-    setDate(u"1"_qs, u"1"_qs, u"2000"_qs); // no nine
+    setDate(u"1"_s, u"1"_s, u"2000"_s); // no nine
     run();
-    QCOMPARE(TextsOf(pressImage(180, 140)), QStringList{u"Косяк"_qs});
+    QCOMPARE(TextsOf(pressImage(180, 140)), QStringList{u"Косяк"_s});
 }
 
 void TestWindow::failedRunKeepsSquareSelectable()
 {
     run();
-    control<TEdit>("edDay")->setText(u"0"_qs);
+    control<TEdit>("edDay")->setText(u"0"_s);
     QCOMPARE(run().size(), 1);
     QCOMPARE(TextsOf(pressImage(30, 20)),
-             QStringList{u"Квадрат 1 ().\r\n5 - Диктатор, самодур."_qs});
+             QStringList{u"Квадрат 1 ().\r\n5 - Диктатор, самодур."_s});
 }
 
 void TestWindow::about()
@@ -788,9 +780,9 @@ void TestWindow::about()
     QCOMPARE(boxes[0].Caption, Application->Title());
     QCOMPARE(boxes[0].Caption, TitleFromFileName(QCoreApplication::applicationFilePath()));
     QVERIFY(!boxes[0].StopIcon);
-    const QStringList lines = boxes[0].Text.split(u"\r\n"_qs);
+    const QStringList lines = boxes[0].Text.split(u"\r\n"_s);
     QCOMPARE(lines.size(), 2);
-    QCOMPARE(lines[0], u"Zorvel"_qs);
+    QCOMPARE(lines[0], u"Zorvel"_s);
     QVERIFY(lines[1].contains(u"2026"));
     QCOMPARE(control<TLabel>("lbPrihod")->text(), QString());
 }
@@ -799,8 +791,8 @@ void TestWindow::glyphsAndIcon_data()
 {
     QTest::addColumn<bool>("enabled");
     QTest::addColumn<QString>("glyph");
-    QTest::newRow("enabled") << true << u":/res/close.png"_qs;
-    QTest::newRow("disabled") << false << u":/res/close-disabled.png"_qs;
+    QTest::newRow("enabled") << true << u":/res/close.png"_s;
+    QTest::newRow("disabled") << false << u":/res/close-disabled.png"_s;
 }
 
 // The pictures are built into the program and drawn where they belong.
@@ -815,7 +807,7 @@ void TestWindow::glyphsAndIcon()
     QVERIFY(containsImage(close->grab().toImage(), picture));
     close->setEnabled(true);
 
-    const QImage icon(u":/res/zorvel.png"_qs);
+    const QImage icon(u":/res/zorvel.png"_s);
     QCOMPARE(icon.size(), QSize(16, 16));
     QCOMPARE(form->windowIcon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32),
              icon.convertToFormat(QImage::Format_ARGB32));

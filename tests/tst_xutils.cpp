@@ -5,6 +5,8 @@
 
 #include <climits>
 
+using namespace Qt::StringLiterals;
+
 class TestXUtils : public QObject
 {
     Q_OBJECT
@@ -49,10 +51,10 @@ void TestXUtils::digitAt_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("position");
     QTest::addColumn<int>("value");
-    QTest::newRow("first") << u"1978"_qs << 1 << 1;
-    QTest::newRow("last") << u"1978"_qs << 4 << 8;
-    QTest::newRow("zero") << u"05"_qs << 1 << 0;
-    QTest::newRow("nine") << u"9"_qs << 1 << 9;
+    QTest::newRow("first") << u"1978"_s << 1 << 1;
+    QTest::newRow("last") << u"1978"_s << 4 << 8;
+    QTest::newRow("zero") << u"05"_s << 1 << 0;
+    QTest::newRow("nine") << u"9"_s << 1 << 9;
 }
 
 void TestXUtils::digitAt()
@@ -68,11 +70,11 @@ void TestXUtils::digitAtRefuses_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("position");
     QTest::addColumn<QString>("message");
-    QTest::newRow("minus") << u"-6"_qs << 1 << u"'-' is not a valid integer value"_qs;
-    QTest::newRow("blank") << u"1 2"_qs << 2 << u"' ' is not a valid integer value"_qs;
-    QTest::newRow("dollar") << u"$1F"_qs << 1 << u"'$' is not a valid integer value"_qs;
-    QTest::newRow("hex digit") << u"$1F"_qs << 3 << u"'F' is not a valid integer value"_qs;
-    QTest::newRow("Cyrillic") << u"1я"_qs << 2 << u"'я' is not a valid integer value"_qs;
+    QTest::newRow("minus") << u"-6"_s << 1 << u"'-' is not a valid integer value"_s;
+    QTest::newRow("blank") << u"1 2"_s << 2 << u"' ' is not a valid integer value"_s;
+    QTest::newRow("dollar") << u"$1F"_s << 1 << u"'$' is not a valid integer value"_s;
+    QTest::newRow("hex digit") << u"$1F"_s << 3 << u"'F' is not a valid integer value"_s;
+    QTest::newRow("Cyrillic") << u"1я"_s << 2 << u"'я' is not a valid integer value"_s;
 }
 
 void TestXUtils::digitAtRefuses()

@@ -11,6 +11,8 @@
 #include <QAccessibleWidget>
 #include <QWidget>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // A label named by its own text alone. Qt names an empty label after the group
@@ -133,18 +135,29 @@ void InstallAccessibility()
 
 TAnnouncement::TAnnouncement(QWidget *window) : QObject(window)
 {
-    setObjectName(u"Announcement"_qs);
+    setObjectName(u"Announcement"_s);
 }
 
 void TAnnouncement::Say(const QString &text)
 {
     FText = text;
-    // A notification that comes into view is spoken whatever has the focus; it
-    // leaves first, so that each announcement is a new arrival.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    // Qt 6.8 and later: an announcement of the window's, which screen readers
+    // speak whatever has the focus (object:announcement over AT-SPI).
+    QAccessibleAnnouncementEvent announced(parent(), text);
+    QAccessible::updateAccessibility(&announced);
+#else
+    // Qt 6.4 to 6.7 have no announcements: a notification that comes into view
+    // is spoken whatever has the focus. It leaves first, so that each
+    // announcement is a new arrival, and its new name is told before it
+    // shows: a screen reader that keeps names (Orca 48) would read the old.
     QAccessibleEvent hidden(this, QAccessible::ObjectHide);
     QAccessible::updateAccessibility(&hidden);
+    QAccessibleEvent renamed(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&renamed);
     QAccessibleEvent shown(this, QAccessible::ObjectShow);
     QAccessible::updateAccessibility(&shown);
+#endif
 }
 
 void Announce(QWidget *source, const QString &text)

@@ -10,6 +10,8 @@
 #include <climits>
 #include <utility>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 bool coversWholeText(QAccessible::TextBoundaryType boundary)
@@ -148,8 +150,8 @@ TTextSpan TextUnit(const QString &text, int offset, QAccessible::TextBoundaryTyp
 
 TEditAccessible::TEditAccessible(TEdit *edit) : QAccessibleWidget(edit, QAccessible::EditableText)
 {
-    addControllingSignal(u"textChanged(const QString&)"_qs);
-    addControllingSignal(u"returnPressed()"_qs);
+    addControllingSignal(u"textChanged(const QString&)"_s);
+    addControllingSignal(u"returnPressed()"_s);
 }
 
 TEditAccessible::~TEditAccessible() = default;

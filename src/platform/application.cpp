@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+using namespace Qt::StringLiterals;
+
 TApplication *Application = nullptr;
 
 namespace {
@@ -27,7 +29,7 @@ constexpr int HintHidePause = 2500; // ms a hint stays
 class TStyle : public QProxyStyle
 {
 public:
-    TStyle() : QProxyStyle(QStyleFactory::create(u"Windows"_qs)) {}
+    TStyle() : QProxyStyle(QStyleFactory::create(u"Windows"_s)) {}
 
     int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
                   QStyleHintReturn *returnData) const override
@@ -88,7 +90,7 @@ void reportInErrorBox(const std::exception_ptr &error)
     } catch (const std::exception &e) {
         message = QString::fromUtf8(e.what());
     } catch (...) {
-        message = u"Unknown error"_qs;
+        message = u"Unknown error"_s;
     }
     showing = true;
     const auto done = qScopeGuard([] { showing = false; });

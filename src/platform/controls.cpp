@@ -389,10 +389,50 @@ public:
 
     QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
     {
-        return scaledPixmap(size, mode, state, 1);
+        return devicePixmap(size, mode, state);
     }
 
-    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal) override
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state,
+                         qreal scale) override
+    {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        // Qt 6.8 and later ask for the size in logical pixels, with the scale beside it.
+        const QSize device = size * scale;
+#else
+        // Qt 6.4 to 6.7 ask for the size already multiplied by the scale.
+        const QSize device = size;
+#endif
+        QPixmap shown = devicePixmap(device, mode, state);
+        shown.setDevicePixelRatio(scale);
+        return shown;
+    }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal scale = painter->device()->devicePixelRatioF();
+        QPixmap shown = devicePixmap(rect.size() * scale, mode, state);
+        shown.setDevicePixelRatio(scale);
+        painter->drawPixmap(rect.topLeft(), shown);
+    }
+
+    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return FGlyph.actualSize(size, mode, state);
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return FGlyph.availableSizes(mode, state);
+    }
+
+    QIconEngine *clone() const override
+    {
+        return new TGlyphEngine(FGlyph);
+    }
+
+private:
+    // The glyph at `size` device pixels.
+    QPixmap devicePixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) const
     {
         QList<QSize> copies = FGlyph.availableSizes(mode, state);
         if (copies.isEmpty())
@@ -410,27 +450,6 @@ public:
         return copy.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     }
 
-    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
-    {
-        const qreal scale = painter->device()->devicePixelRatioF();
-        QPixmap shown = scaledPixmap(rect.size() * scale, mode, state, scale);
-        shown.setDevicePixelRatio(scale);
-        painter->drawPixmap(rect.topLeft(), shown);
-    }
-
-    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override
-    {
-        return FGlyph.actualSize(size, mode, state);
-    }
-
-    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
-    {
-        return FGlyph.availableSizes(mode, state);
-    }
-
-    QIconEngine *clone() const override { return new TGlyphEngine(FGlyph); }
-
-private:
     QIcon FGlyph;
 };
 

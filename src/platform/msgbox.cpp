@@ -18,11 +18,13 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 QString withLineSeparators(QString text)
 {
-    text.replace(u"\r\n"_qs, QString(QChar::LineSeparator));
+    text.replace(u"\r\n"_s, QString(QChar::LineSeparator));
     text.replace(u'\r', QChar::LineSeparator);
     text.replace(u'\n', QChar::LineSeparator);
     return text;
@@ -138,12 +140,12 @@ TMessageForm::TMessageForm(const QString &caption, const QString &text, Kind kin
 
     const QRect screen = screenRect();
     auto *message = new TMessageText(text, screen.width() / 2, this);
-    message->setObjectName(u"Message"_qs);
+    message->setObjectName(u"Message"_s);
     QWidget *shown = message;
     // A text taller than the screen allows scrolls in a view of that height.
     if (const int maxHeight = screen.height() * 3 / 4; message->sizeHint().height() > maxHeight) {
         FScroll = new QScrollArea(this);
-        FScroll->setObjectName(u"MessageView"_qs);
+        FScroll->setObjectName(u"MessageView"_s);
         FScroll->setFrameShape(QFrame::NoFrame);
         FScroll->setFocusPolicy(Qt::NoFocus);
         FScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -160,7 +162,7 @@ TMessageForm::TMessageForm(const QString &caption, const QString &text, Kind kin
     row->setSpacing(16);
     if (kind == mtError) {
         auto *icon = new QLabel(this);
-        icon->setObjectName(u"Icon"_qs);
+        icon->setObjectName(u"Icon"_s);
         const int side = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
         icon->setPixmap(
             style()->standardIcon(QStyle::SP_MessageBoxCritical, nullptr, this).pixmap(side, side));
@@ -169,8 +171,8 @@ TMessageForm::TMessageForm(const QString &caption, const QString &text, Kind kin
     }
     row->addWidget(shown, 1, Qt::AlignVCenter);
 
-    auto *ok = FOK = new QPushButton(u"OK"_qs, this);
-    ok->setObjectName(u"OK"_qs);
+    auto *ok = FOK = new QPushButton(u"OK"_s, this);
+    ok->setObjectName(u"OK"_s);
     ok->setDefault(true);
     ok->setAutoDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);

@@ -22,6 +22,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 QByteArray ProgramName;
@@ -111,7 +113,7 @@ bool displayMissing()
 // The platform plugins a kind of Qt message names, in the order they came.
 QStringList pluginsNamed(const QString &pattern)
 {
-    const QRegularExpression named(pattern + uR"re( the Qt platform plugin "([^"]*)")re"_qs);
+    const QRegularExpression named(pattern + uR"re( the Qt platform plugin "([^"]*)")re"_s);
     QStringList plugins;
     for (const QString &note : std::as_const(StartupNotes)) {
         if (const QRegularExpressionMatch match = named.match(note); match.hasMatch())
@@ -125,10 +127,10 @@ QStringList pluginsNamed(const QString &pattern)
 QByteArray pluginFailure(const QString &fatal)
 {
     const QByteArray name = ProgramName;
-    if (!fatal.contains(u"no Qt platform plugin could be initialized"_qs))
+    if (!fatal.contains(u"no Qt platform plugin could be initialized"_s))
         return {};
 
-    if (const QStringList missing = pluginsNamed(u"Could not find"_qs); !missing.isEmpty()) {
+    if (const QStringList missing = pluginsNamed(u"Could not find"_s); !missing.isEmpty()) {
         const QByteArray plugin = missing.front().toLocal8Bit();
         for (const PluginPackage &known : PluginPackages) {
             if (known.Plugin == std::string_view(plugin.constData(), size_t(plugin.size())))
@@ -140,7 +142,7 @@ QByteArray pluginFailure(const QString &fatal)
         return printed("%s: there is no Qt platform plugin \"%s\"; %s\n", name.constData(),
                        plugin.constData(), ChoosePlatform);
     }
-    const QStringList failed = pluginsNamed(u"Could not load"_qs);
+    const QStringList failed = pluginsNamed(u"Could not load"_s);
     const QByteArray plugin = failed.isEmpty() ? QByteArray() : failed.front().toLocal8Bit();
     return printed("%s: Qt's platform plugin \"%s\" could not start; %s\n", name.constData(),
                    plugin.constData(), ChoosePlatform);
@@ -322,7 +324,7 @@ QList<QByteArray> platformsToTry()
 
 bool pluginInstalled(const char *file)
 {
-    const QString folder = QLibraryInfo::path(QLibraryInfo::PluginsPath) + u"/platforms/"_qs;
+    const QString folder = QLibraryInfo::path(QLibraryInfo::PluginsPath) + u"/platforms/"_s;
     return QFileInfo::exists(folder + QLatin1StringView(file));
 }
 

@@ -1,10 +1,14 @@
-"""The program with Orca 43, a real screen reader: what a blind user hears at the
+"""The program with Orca, a real screen reader: what a blind user hears at the
 start, going round the window with Tab, after Run, at a failing day, at a
 reading opened from the keyboard, and when moving by words in a field; what
 Orca's flat review finds in the window. Every test has an Orca and a program
-of its own (zorvel_orca.ScreenReader)."""
+of its own (zorvel_orca.ScreenReader). Orca 43 (Debian 12) and Orca 48
+(Debian 13) say some things differently; where both ways tell the user the
+same, either is accepted, and what the program says must be heard whole and
+up to date with both."""
 
 import os
+import re
 import sys
 import unittest
 
@@ -13,14 +17,37 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from zorvel_e2e import (DAY_RANGE, WINDOW_TITLE, Zorvel, key, main, park_mouse,  # noqa: E402
                         wait_for)
-from zorvel_orca import ScreenReader  # noqa: E402
+from zorvel_orca import ScreenReader, matches  # noqa: E402
 
-WINDOW = WINDOW_TITLE + " frame."
+# The window: "<title> frame." (Orca 43); "<title> frame" when it first
+# appears and "<title>" when it comes back after a box (Orca 48).
+WINDOW = re.compile(re.escape(WINDOW_TITLE) + r"( frame\.?)?")
 ALERT = "alert Zorvel."
-OK = "OK push button."
-INITIAL_ANNOUNCEMENT = "notification Ты пришёл на землю в 14-й раз. Ряды: 5 3 0; 0 0 0; 2 1 3."
+
+
+def button(name):
+    """A button: "<name> push button." (Orca 43) or "<name> button." (Orca 48)."""
+    return re.compile(re.escape(name) + r" (push )?button\.")
+
+
+OK = button("OK")
+INITIAL_RESULT = "Ты пришёл на землю в 14-й раз. Ряды: 5 3 0; 0 0 0; 2 1 3"
+SECOND_RESULT = "Ты пришёл на землю в 7-й раз. Ряды: 2 3 0; 2 0 0; 0 0 0"
+# A notification that comes into view is spoken with its role, "notification",
+# before its text, in one utterance (Orca 43) or two (Orca 48); an announcement
+# (object:announcement, from Qt 6.8 on) is spoken as its text alone.
+ROLE = "notification"
+
+
+def announcement(text):
+    """What Orca says of the announcement text, its role word aside."""
+    return re.compile(r"(?:%s )?%s\.?" % (ROLE, re.escape(text)))
+
+
+INITIAL_ANNOUNCEMENT = announcement(INITIAL_RESULT)
 # The first square comes with the keys that read its cells.
-FIRST_ANNOUNCEMENT = INITIAL_ANNOUNCEMENT + " Клавиши с Ctrl+1 по Ctrl+9 показывают текст квадратов."
+FIRST_RESULT = INITIAL_RESULT + ". Клавиши с Ctrl+1 по Ctrl+9 показывают текст квадратов"
+FIRST_ANNOUNCEMENT = announcement(FIRST_RESULT)
 CELL_5 = ("Квадрат 5 (интуиция).\r\n0 - Неоткрытый канал при рождении.\r\n"
           "Эти люди всегда стараются что-то предпринять,\r\nчто-то сделать, всегда в раздумьях,\r\n"
           "в эксперименте, в расчётах. Жизненный опыт\r\nпоказывает  что этим человеком будет\r\n"
@@ -31,15 +58,16 @@ CELL_5 = ("Квадрат 5 (интуиция).\r\n0 - Неоткрытый ка
 TAB_ROUND = [
     ("edMonth", ["Месяц text.", "Ввод месяца рождения."]),
     ("edYear", ["Год text.", "Ввод года рождения."]),
-    ("bnRun", ["Пуск push button.", "Жми - для подсчёта."]),
-    ("bnAbout", ["О программе push button."]),
-    ("bbClose", ["Закрыть push button.", "Уйти."]),
+    ("bnRun", [button("Пуск"), "Жми - для подсчёта."]),
+    ("bnAbout", [button("О программе")]),
+    ("bbClose", [button("Закрыть"), "Уйти."]),
     ("edDay", ["День text.", "Ввод дня рождения."]),
 ]
 
-# Flat review: KP_8 reads the line of the focus, KP_7 the one above, KP_9 the
-# one below. Orca says "num lock on" first, since xdotool's keypad keys come
-# with Num Lock on; that is not part of the window.
+# Flat review: keypad 8 reads the line of the focus, 7 the one above, 9 the one
+# below, sent as KP_Up, KP_Home and KP_Prior: with Num Lock on, Orca 48 leaves
+# the keypad's digits to the program (a field would get an "8"). Orca may say
+# "num lock on" on its way; that is not part of the window.
 NUM_LOCK = "num lock on"
 # The lines from the day field's down, as flat review groups the controls.
 # Flat review from the day field down: the fields and buttons, and beside them
@@ -78,6 +106,13 @@ class ScreenReaderTest(unittest.TestCase):
         self.sr.settle(quiet)
         return self.sr.spoken(mark)
 
+    def assertHeardOnce(self, said, text):
+        """Of all that was said, the announcement of text alone, once, its role
+        word aside."""
+        heard = [s for s in said if s not in (ROLE, NUM_LOCK)]
+        self.assertEqual(len(heard), 1, said)
+        self.assertIsNotNone(announcement(text).fullmatch(heard[0]), said)
+
     def assertStillAnswers(self):
         """The program answers over AT-SPI, and Orca hears it move on."""
         self.assertTrue(self.z.alive(), self.z.stderr())
@@ -87,15 +122,18 @@ class ScreenReaderTest(unittest.TestCase):
         """Reads the window in flat review from the line of the focus down and
         checks that lines are its lines, the last one last: a further step down
         stays on it."""
-        self.press("KP_8", expect=[lines[0]], quiet=0.3)
+        self.press("KP_Up", expect=[lines[0]], quiet=0.3)
         for line in lines[1:]:
-            self.press("KP_9", expect=[line], quiet=0.3)
-        self.press("KP_9", expect=[], quiet=0.3)
-        said = self.press("KP_8", expect=[lines[-1]], quiet=0.3)
+            self.press("KP_Prior", expect=[line], quiet=0.3)
+        # At the last line Orca may say it again or nothing.
+        self.press("KP_Prior", expect=[], quiet=0.3)
+        said = self.press("KP_Up", expect=[lines[-1]], quiet=0.3)
         self.assertEqual([s for s in said if s != NUM_LOCK], [lines[-1]])
 
     def test_start_speaks_the_window_then_the_day_field(self):
         said = self.sr.wait_spoken([WINDOW, "День text.", "Ввод дня рождения."], self.start_mark)
+        # The group's title is no text of its own: Orca names it only as the
+        # group the field sits in ("Введите дату рождения: panel").
         self.assertNotIn("Введите дату рождения:", said)
         self.assertEqual(self.z.focused(), "edDay")
 
@@ -114,7 +152,7 @@ class ScreenReaderTest(unittest.TestCase):
                 self.z.wait_focus(control)
                 # Only the control that has the focus is spoken, and only once.
                 for utterance in expected:
-                    self.assertEqual(said.count(utterance), 1, said)
+                    self.assertEqual(sum(matches(utterance, s) for s in said), 1, said)
 
     def test_run_announces_the_sentence_and_the_rows(self):
         z = self.z
@@ -122,19 +160,25 @@ class ScreenReaderTest(unittest.TestCase):
         z.tab_to("bnRun")
         self.sr.settle()
         said = self.press("Return", expect=[FIRST_ANNOUNCEMENT])
-        self.assertEqual(said, [FIRST_ANNOUNCEMENT])
+        self.assertHeardOnce(said, FIRST_RESULT)
         self.assertEqual(z.focused(), "bnRun")
-        # The synthesizer gets it whole, sentence by sentence.
+        # The synthesizer gets it whole, Cyrillic included.
         recorded = "".join(self.sr.recorded_texts())
-        self.assertIn(FIRST_ANNOUNCEMENT, recorded)
+        self.assertIn(FIRST_RESULT, recorded)
 
-        # Run again from the year field with another date: the new result, with
-        # the focus left where it was.
+        # Run again from the year field with another date: the new result, not
+        # the first one again, with the focus left where it was.
         z.type_date("1", "1", "2000")
         self.sr.settle()
-        said = self.press("alt+Cyrillic_pe", expect=["notification Ты пришёл на землю в 7-й раз. Ряды: 2 3 0; 2 0 0; 0 0 0."])
+        said = self.press("alt+Cyrillic_pe", expect=[announcement(SECOND_RESULT)])
+        self.assertHeardOnce(said, SECOND_RESULT)
         self.assertEqual(z.focused(), "edYear")
-        self.assertNotIn(INITIAL_ANNOUNCEMENT, said)
+        # And once more with the first date: heard again, though the last
+        # announcement of this window said something else in between.
+        z.type_date("10", "12", "1978")
+        self.sr.settle()
+        said = self.press("alt+Cyrillic_pe", expect=[INITIAL_ANNOUNCEMENT])
+        self.assertHeardOnce(said, INITIAL_RESULT)
 
     def test_failing_day_speaks_the_box_once_then_the_field(self):
         z = self.z
@@ -142,7 +186,7 @@ class ScreenReaderTest(unittest.TestCase):
         self.sr.settle()
         said = self.press("alt+Cyrillic_pe", expect=[ALERT, DAY_RANGE, OK])
         self.assertEqual(said.count(DAY_RANGE), 1, said)
-        self.assertFalse([s for s in said if s.startswith("notification")], said)
+        self.assertFalse([s for s in said if s.startswith(ROLE) or "пришёл" in s], said)
         said = self.press("Return", expect=[WINDOW, "День text.", "Ввод дня рождения."])
         self.assertNotIn(DAY_RANGE, said)
         z.wait_focus("edDay")

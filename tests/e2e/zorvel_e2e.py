@@ -612,4 +612,9 @@ def main():
     # give up after a few seconds.
     Atspi.set_timeout(5000, 15000)
     prepare_keyboard()
-    unittest.main(argv=[sys.argv[0]] + sys.argv[2:], verbosity=2, warnings="ignore")
+    result = unittest.main(argv=[sys.argv[0]] + sys.argv[2:], verbosity=2, warnings="ignore",
+                           exit=False).result
+    # Every test skipped (a tool that cannot run here): CTest reports the file as skipped.
+    if result.testsRun and len(result.skipped) == result.testsRun:
+        sys.exit(SKIP)
+    sys.exit(0 if result.wasSuccessful() else 1)

@@ -18,6 +18,10 @@ ended by its process id with SIGKILL: SIGTERM does not end it, and its own
 Orca speaks in English here (C.UTF-8): its role names and messages ("text",
 "push button", "notification") are then Orca's own defaults, and only the
 program's texts are Russian.
+
+Where Orca's releases differ (Debian 12 has Orca 43, Debian 13 Orca 48), the
+harness goes by what it sees this Orca do, never by its version number.
+Where Orca cannot be started here at all, the test is skipped, not failed.
 """
 
 import os
@@ -27,11 +31,16 @@ import signal
 import subprocess
 import tempfile
 import time
+import unittest
 
 from zorvel_e2e import Timeout, skip_all, wait_for
 
 ORCA_START = 30.0  # Orca takes a few seconds to load, more on a busy machine
 SPEECH_TIMEOUT = 15.0
+
+# Orca has set up its listeners and runs its event loop once its log has one
+# of these lines (the first is Orca 43's, the second Orca 48's).
+READY_LINES = ("ORCA: Starting ATSPI registry.", "ORCA: Starting Atspi main event loop")
 
 # "hh:mm:ss.micro - SPEECH OUTPUT: 'text'" and the voice it is spoken in.
 SPEECH_START = "SPEECH OUTPUT: '"
@@ -67,13 +76,15 @@ def _child_pids(pid):
         return []
 
 
+_check_tools()
+
+
 class ScreenReader:
     """One Orca with its speech-dispatcher; start() before the program starts."""
 
     def __init__(self, settings=()):
         """settings: further lines for Orca's customizations, such as
         "settings.enableMouseReview = True"."""
-        _check_tools()
         self.settings = list(settings)
         self.dir = tempfile.mkdtemp(prefix="zorvel-orca.")
         self.home = os.path.join(self.dir, "home")
@@ -123,6 +134,10 @@ class ScreenReader:
         with open(os.path.join(self.speechd_dir, "modules", "recorder.conf"), "w") as f:
             f.write("GenericExecuteSynth \"printf '%%s\\\\n' \\'$DATA\\' >> %s\"\n"
                     'GenericDefaultCharset "utf-8"\n'
+                    # speech-dispatcher 0.12 asks for the language "c" in
+                    # the C locale, and without a charset of its own the
+                    # module turns Cyrillic into "?".
+                    'GenericLanguage "c" "en" "utf-8"\n'
                     'GenericLanguage "en" "en" "utf-8"\n'
                     'GenericLanguage "ru" "ru" "utf-8"\n'
                     'AddVoice "en" "MALE1" "en"\n'
@@ -147,28 +162,38 @@ class ScreenReader:
                                         env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                         stderr=open(os.path.join(self.dir, "speechd.err"), "w"))
         socket = os.path.join(self.runtime, "speech-dispatcher", "speechd.sock")
-        wait_for(lambda: os.path.exists(socket) or self._died(self.speechd, "speech-dispatcher"),
+        wait_for(lambda: os.path.exists(socket) or self._cannot_start(self.speechd, "speech-dispatcher"),
                  "speech-dispatcher's socket", ORCA_START)
         self.orca = subprocess.Popen(["unshare", "--pid", "--fork", "--mount-proc", "--kill-child",
                                       "orca", "-u", self.prefs, "--debug-file=%s" % self.log],
                                      env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                      stderr=open(os.path.join(self.dir, "orca.err"), "w"))
-        self.orca_pid = wait_for(lambda: (_child_pids(self.orca.pid) or [None])[0] or self._died(self.orca, "orca"),
-                                 "Orca's process", ORCA_START)
-        wait_for(lambda: self._log_has("ORCA: Starting ATSPI registry.") or self._died(self.orca, "orca"),
+        self.orca_pid = wait_for(
+            lambda: (_child_pids(self.orca.pid) or [None])[0] or self._cannot_start(self.orca, "orca"),
+            "Orca's process", ORCA_START)
+        # An Orca that has started and then never gets ready is a fault, not a skip.
+        wait_for(lambda: self._log_has(READY_LINES) or self._died(self.orca, "orca"),
                  "Orca to be ready", ORCA_START)
+
+    def _cannot_start(self, proc, name):
+        """Skips the test when proc has ended before it could serve."""
+        if proc.poll() is not None:
+            raise unittest.SkipTest("no screen reader test: %s cannot start here (status %s): %s"
+                                    % (name, proc.returncode, self.diagnostics()))
+        return None
 
     def _died(self, proc, name):
         if proc.poll() is not None:
             raise AssertionError("%s ended with status %s: %s" % (name, proc.returncode, self.diagnostics()))
         return None
 
-    def _log_has(self, text):
+    def _log_has(self, texts):
         try:
             with open(self.log, encoding="utf-8", errors="replace") as f:
-                return text in f.read()
+                log = f.read()
         except OSError:
             return False
+        return any(text in log for text in texts)
 
     def diagnostics(self):
         parts = []
@@ -247,11 +272,12 @@ class ScreenReader:
             said = self.spoken(since)
             i = 0
             for utterance in said:
-                if i < len(expected) and _matches(expected[i], utterance):
+                if i < len(expected) and matches(expected[i], utterance):
                     i += 1
-            return said if i == len(expected) else None
+            return i == len(expected)
         try:
-            return wait_for(found, "Orca to say %r" % (expected,), timeout, interval=0.05)
+            wait_for(found, "Orca to say %r" % (expected,), timeout, interval=0.05)
+            return self.spoken(since)
         except Timeout:
             raise AssertionError("Orca said %r, not %r in that order" % (self.spoken(since), expected)) from None
 
@@ -275,7 +301,7 @@ class ScreenReader:
             return [line.rstrip("\n") for line in f if line.strip()]
 
 
-def _matches(expected, utterance):
+def matches(expected, utterance):
     if isinstance(expected, str):
         return utterance == expected
     return expected.fullmatch(utterance) is not None
