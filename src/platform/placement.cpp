@@ -31,21 +31,30 @@ struct TFrameExtents
 };
 
 // Where the client area of a window of the given size, in logical pixels,
-// stands when its frame is in the middle of the screen.
-QPoint centredClientPosition(const QWidget *window, QSize size, const TFrameExtents &frame)
+// stands when its frame is in the middle of the screen: in device pixels.
+QPoint centredDevicePosition(const QWidget *window, QSize size, const TFrameExtents &frame)
 {
-    const QScreen *screen = window->screen();
-    if (!screen)
-        return window->pos();
     // The screen's top-left corner is the same point in logical and device pixels.
     const qreal ratio = window->devicePixelRatio();
-    const QRect area = screen->geometry();
+    const QRect area = window->screen()->geometry();
     const auto device = [ratio](int logical) { return int(std::lround(logical * ratio)); };
     const int outerWidth = device(size.width()) + frame.Left + frame.Right;
     const int outerHeight = device(size.height()) + frame.Top + frame.Bottom;
-    const int x = std::max(0, (device(area.width()) - outerWidth) / 2) + frame.Left;
-    const int y = std::max(0, (device(area.height()) - outerHeight) / 2) + frame.Top;
-    return area.topLeft() + QPoint(int(std::lround(x / ratio)), int(std::lround(y / ratio)));
+    return area.topLeft() +
+           QPoint(std::max(0, (device(area.width()) - outerWidth) / 2) + frame.Left,
+                  std::max(0, (device(area.height()) - outerHeight) / 2) + frame.Top);
+}
+
+// The same in logical pixels.
+QPoint centredClientPosition(const QWidget *window, QSize size, const TFrameExtents &frame)
+{
+    if (!window->screen())
+        return window->pos();
+    const qreal ratio = window->devicePixelRatio();
+    const QPoint origin = window->screen()->geometry().topLeft();
+    const QPoint offset = centredDevicePosition(window, size, frame) - origin;
+    return origin +
+           QPoint(int(std::lround(offset.x() / ratio)), int(std::lround(offset.y() / ratio)));
 }
 
 template <typename T>
@@ -280,12 +289,18 @@ private:
         FLastSeen = *frame;
         if (*frame == watched.PlacedFor)
             return;
-        // The size it was placed with: while the window manager takes it on,
-        // Qt can for a moment report the size the window was created with.
-        // Not from inside Qt's event delivery: once it has handled this event.
-        const QRect place(centredClientPosition(widget, watched.Size, *frame), watched.Size);
-        QMetaObject::invokeMethod(
-            widget, [widget, place] { widget->setGeometry(place); }, Qt::QueuedConnection);
+        if (!widget->screen())
+            return;
+        // Moved on our own connection, as any client asks for a move: Qt's
+        // idea of the window's place may still be the one it asked for, and a
+        // move to there would be no move to Qt. With the size it was placed
+        // with: while the window manager takes it on, Qt can for a moment
+        // report the size the window was created with.
+        const QPoint place = centredDevicePosition(widget, watched.Size, *frame);
+        const uint32_t position[] = {uint32_t(int32_t(place.x())), uint32_t(int32_t(place.y()))};
+        xcb_configure_window(FConnection, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y,
+                             position);
+        xcb_flush(FConnection);
     }
 
     static constexpr int16_t MarkerX = -100;
