@@ -108,7 +108,7 @@ public:
     // it, should its frame differ from the one it was placed for.
     void watch(xcb_window_t window, QWidget *widget, const TFrameExtents &placedFor)
     {
-        FWatched.insert(window, {widget, widget->size(), placedFor});
+        FWatched.insert(window, {widget, widget->size(), placedFor, false});
     }
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
@@ -116,25 +116,22 @@ public:
         if (eventType != "xcb_generic_event_t" || FWatched.isEmpty())
             return false;
         const auto *event = static_cast<const xcb_generic_event_t *>(message);
-        xcb_window_t window = XCB_NONE;
         switch (event->response_type & 0x7f) {
         case XCB_PROPERTY_NOTIFY: {
             const auto *notify = reinterpret_cast<const xcb_property_notify_event_t *>(event);
             if (notify->atom == FFrameExtents)
-                window = notify->window;
+                framed(notify->window, true);
             break;
         }
         case XCB_MAP_NOTIFY:
-            window = reinterpret_cast<const xcb_map_notify_event_t *>(event)->window;
+            framed(reinterpret_cast<const xcb_map_notify_event_t *>(event)->window, false);
             break;
         case XCB_REPARENT_NOTIFY:
-            window = reinterpret_cast<const xcb_reparent_notify_event_t *>(event)->window;
+            framed(reinterpret_cast<const xcb_reparent_notify_event_t *>(event)->window, false);
             break;
         default:
             break;
         }
-        if (window != XCB_NONE && FWatched.contains(window))
-            framed(window);
         return false;
     }
 
@@ -262,33 +259,37 @@ private:
         return answered ? readFrame(window) : std::nullopt;
     }
 
-    // The window manager has framed, reparented or mapped a watched window:
-    // once it has done all of that, the window is centred with its real frame.
-    void framed(xcb_window_t window)
+    // The window manager has set the frame of, reparented or mapped a watched
+    // window. Qt's connection brings these in the X server's order: a frame
+    // set before the window was taken on is the estimate; once it is, each
+    // frame set is the real one. Some window managers (KWin) set it before
+    // they reparent, some (mutter 48) after, with a wrong estimate before.
+    void framed(xcb_window_t window, bool frameSet)
     {
-        const TWatched watched = FWatched.value(window);
-        const QPointer<QWidget> widget = watched.Widget;
+        const auto watched = FWatched.find(window);
+        if (watched == FWatched.end())
+            return;
+        const QPointer<QWidget> widget = watched->Widget;
         if (!widget) {
-            FWatched.remove(window);
+            FWatched.erase(watched);
             return;
         }
-        auto tree =
-            reply(xcb_query_tree_reply(FConnection, xcb_query_tree(FConnection, window), nullptr));
-        auto attributes = reply(xcb_get_window_attributes_reply(
-            FConnection, xcb_get_window_attributes(FConnection, window), nullptr));
-        if (!tree || !attributes) {
-            FWatched.remove(window);
+        if (!frameSet)
+            watched->TakenOn = true;
+        else if (!watched->TakenOn)
             return;
-        }
-        const bool managed =
-            tree->parent != FRoot || attributes->map_state != XCB_MAP_STATE_UNMAPPED;
         const std::optional<TFrameExtents> frame = readFrame(window);
-        if (!managed || !frame)
+        if (!frame)
             return;
-        FWatched.remove(window);
         FLastSeen = *frame;
-        if (*frame == watched.PlacedFor)
+        const QSize size = watched->Size;
+        if (*frame == watched->PlacedFor) {
+            // Right already; a frame set from now on would still move it.
+            if (frameSet)
+                FWatched.erase(watched);
             return;
+        }
+        FWatched.erase(watched);
         if (!widget->screen())
             return;
         // Moved on our own connection, as any client asks for a move: Qt's
@@ -296,7 +297,7 @@ private:
         // move to there would be no move to Qt. With the size it was placed
         // with: while the window manager takes it on, Qt can for a moment
         // report the size the window was created with.
-        const QPoint place = centredDevicePosition(widget, watched.Size, *frame);
+        const QPoint place = centredDevicePosition(widget, size, *frame);
         const uint32_t position[] = {uint32_t(int32_t(place.x())), uint32_t(int32_t(place.y()))};
         xcb_configure_window(FConnection, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y,
                              position);
@@ -318,6 +319,7 @@ private:
         QPointer<QWidget> Widget;
         QSize Size;
         TFrameExtents PlacedFor;
+        bool TakenOn = false; // reparented or mapped by the window manager
     };
     QHash<xcb_window_t, TWatched> FWatched;
 };
