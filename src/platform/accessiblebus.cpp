@@ -668,6 +668,17 @@ private:
             send(path, ObjectEvents, QStringLiteral("StateChanged"), QStringLiteral("showing"),
                  event->type() == QAccessible::ObjectShow ? 1 : 0, 0, 0);
             break;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        // Qt 6.8's announcements; detail1 is AT-SPI's politeness (1 polite, 2 assertive).
+        case QAccessible::Announcement: {
+            auto *announced = static_cast<QAccessibleAnnouncementEvent *>(event);
+            const bool assertive =
+                announced->politeness() == QAccessible::AnnouncementPoliteness::Assertive;
+            send(path, ObjectEvents, QStringLiteral("Announcement"), QString(), assertive ? 2 : 1,
+                 0, announced->message());
+            break;
+        }
+#endif
         default:
             break;
         }
