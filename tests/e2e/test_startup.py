@@ -303,8 +303,11 @@ class OwnXServer(unittest.TestCase):
         self.cookie = os.urandom(16)
         write_authority(self.authority, self.cookie)
         read_end, write_end = os.pipe()
+        # -noreset: as on a desktop, the server does not start over whenever its
+        # last client (one of the test's look-ups) leaves, turning away a client
+        # that knocks meanwhile.
         self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-auth", self.authority, *self.LISTEN,
-                                        "-screen", "0", "640x480x24"],
+                                        "-noreset", "-screen", "0", "640x480x24"],
                                        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         self.addCleanup(self.end_server)
@@ -342,7 +345,8 @@ class OwnXServer(unittest.TestCase):
     def end_program(proc):
         if proc.poll() is None:
             proc.kill()
-        proc.communicate()
+        proc.wait()
+        proc.stderr.close()
 
 
 class AuthorisationTest(OwnXServer):
