@@ -28,15 +28,11 @@ from gi.repository import GLib  # noqa: E402
 from test_cells import READING  # noqa: E402
 from zorvel_orca import _child_pids as children  # noqa: E402
 from zorvel_e2e import (IMAGE_NAME, INITIAL_ARRIVAL, WINDOW_TITLE, Zorvel, active_window, extents,  # noqa: E402
-                        has_state, key, park_mouse, pyatspi, run, wait_for)
+                        has_state, key, park_mouse, pyatspi, run, set_dpi, wait_for)
 
 LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 BACK_WITHIN = 10.0  # seconds from the new bus to the program on it
 DPI = 192
-
-
-def set_dpi(dpi):
-    subprocess.run(["xrdb", "-merge"], input="Xft.dpi: %d\n" % dpi, text=True, check=True, timeout=20)
 
 
 def command_of(pid):

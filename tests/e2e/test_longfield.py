@@ -4,7 +4,6 @@ once: Tab, a cell of the square, Run with its message box."""
 
 import os
 import sys
-import unittest
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))

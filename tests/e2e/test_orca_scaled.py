@@ -7,7 +7,6 @@ heard once as it takes the focus."""
 
 import os
 import re
-import subprocess
 import sys
 
 sys.dont_write_bytecode = True
@@ -15,19 +14,11 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import test_orca  # noqa: E402
 from test_cells import READING  # noqa: E402
-from zorvel_e2e import extents, has_state, key, main, move_mouse, park_mouse, pyatspi, wait_for  # noqa: E402
+from zorvel_e2e import (centre, extents, has_state, key, main, move_mouse, park_mouse, pyatspi,  # noqa: E402
+                        set_dpi, wait_for)
 
 DPI = 192
 CELL_KEYS = "Клавиши с Ctrl+1 по Ctrl+9 показывают текст квадратов"
-
-
-def set_dpi(dpi):
-    subprocess.run(["xrdb", "-merge"], input="Xft.dpi: %d\n" % dpi, text=True, check=True, timeout=20)
-
-
-def centre(acc):
-    x, y, w, h = extents(acc)
-    return (x + w // 2, y + h // 2)
 
 
 class ScaledScreenReaderTest(test_orca.ScreenReaderTest):

@@ -9,7 +9,6 @@ accessible at each cell's drawn middle."""
 
 import math
 import os
-import subprocess
 import sys
 
 sys.dont_write_bytecode = True
@@ -17,17 +16,12 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from zorvel_e2e import (BLACK, GREEN, GRID_X, GRID_Y, IMAGE_SIZE, INITIAL_ARRIVAL, OLIVE, WHITE,  # noqa: E402
                         ProgramTest, Zorvel, active_window, extents, has_state, key, main, move_mouse, park_mouse,
-                        pyatspi, run, screenshot, wait_for)
+                        pyatspi, run, screenshot, set_dpi, wait_for)
 from test_cells import READING  # noqa: E402
 
 DPI = int(os.environ.get("ZORVEL_E2E_DPI", "192"))
 SCALE = DPI / 96
 WINDOW_SIZE = (441, 180)
-
-
-def set_dpi(dpi):
-    """The desktop's text scale, as the desktop sets it for the programs it starts."""
-    subprocess.run(["xrdb", "-merge"], input="Xft.dpi: %d\n" % dpi, text=True, check=True, timeout=20)
 
 
 def geometry(wid):

@@ -211,6 +211,11 @@ def centre(acc):
     return (x + w // 2, y + h // 2)
 
 
+def set_dpi(dpi):
+    """The desktop's text scale, as the desktop sets it for the programs it starts."""
+    subprocess.run(["xrdb", "-merge"], input="Xft.dpi: %d\n" % dpi, text=True, check=True, timeout=20)
+
+
 def has_state(acc, state):
     return acc.getState().contains(state)
 
