@@ -655,17 +655,17 @@ void TestPlatform::selectNext()
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
 
-    const auto step = [](QWidget *from, bool forward, QWidget *container = nullptr) {
-        SelectNext(from, forward, container);
+    const auto step = [&window](QWidget *from, bool forward) {
+        from->setFocus();
+        window.SelectNext(from, forward);
         return QApplication::focusWidget();
     };
-    QCOMPARE(step(a, true), b);
+    QCOMPARE(step(a, true), b); // into the container
     QCOMPARE(step(c, true), d); // the disabled one is passed over
     QCOMPARE(step(d, true), a); // wraps
     QCOMPARE(step(a, false), d);
-    QCOMPARE(step(&window, true), a);  // not in the order: from the last entry
-    QCOMPARE(step(c, true, group), b); // inside the container only, wrapping
-    QCOMPARE(step(b, false, group), c);
+    QCOMPARE(step(b, false), a); // out of the container
+    QVERIFY(!group->hasFocus());
 }
 
 ZORVEL_GUI_TEST_MAIN(TestPlatform)

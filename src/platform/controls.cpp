@@ -17,21 +17,6 @@
 
 namespace {
 
-bool canTakeTabFocus(const QWidget *w)
-{
-    return w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus);
-}
-
-QList<QWidget *> tabOrder(QWidget *window, const QWidget *container)
-{
-    QList<QWidget *> order;
-    for (QWidget *w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
-        if (!container || container->isAncestorOf(w))
-            order.append(w);
-    }
-    return order;
-}
-
 // The key's letter in upper case: Qt names a letter key by its capital.
 QChar keyLetter(const QKeyEvent *event)
 {
@@ -42,30 +27,6 @@ QChar keyLetter(const QKeyEvent *event)
 }
 
 } // namespace
-
-bool SelectNext(QWidget *from, bool forward, QWidget *container)
-{
-    QWidget *window = from ? from->window() : nullptr;
-    if (!window)
-        return false;
-    const QList<QWidget *> order = tabOrder(window, container);
-    if (order.isEmpty())
-        return false;
-
-    const qsizetype count = order.size();
-    qsizetype start = order.indexOf(from);
-    if (start < 0)
-        start = forward ? count - 1 : 0;
-    qsizetype i = start;
-    do {
-        i = forward ? (i + 1) % count : (i + count - 1) % count;
-        if (canTakeTabFocus(order[i])) {
-            order[i]->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-            return true;
-        }
-    } while (i != start);
-    return false;
-}
 
 // TForm
 
@@ -87,17 +48,15 @@ void TForm::setBorderIcons(TBorderIcons icons)
     setWindowFlags(flags);
 }
 
+bool TForm::SelectNext(QWidget *, bool forward)
+{
+    return focusNextPrevChild(forward);
+}
+
 void TForm::DoCreate()
 {
     useWindowFont();
     Fire(OnCreate, this);
-}
-
-bool TForm::focusNextPrevChild(bool next)
-{
-    QWidget *from = focusWidget();
-    SelectNext(from ? from : this, next);
-    return true;
 }
 
 // The form description gives its font in points; the window uses it in pixels.
@@ -353,25 +312,11 @@ bool TButton::event(QEvent *event)
 
 void TButton::keyPressEvent(QKeyEvent *event)
 {
-    if ((event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        switch (event->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            click();
-            return;
-        case Qt::Key_Right:
-        case Qt::Key_Down:
-            SelectNext(this, true, parentWidget());
-            return;
-        case Qt::Key_Left:
-        case Qt::Key_Up:
-            SelectNext(this, false, parentWidget());
-            return;
-        default:
-            break;
-        }
-    }
-    QPushButton::keyPressEvent(event);
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier)
+        click();
+    else
+        QPushButton::keyPressEvent(event);
 }
 
 // TBitBtn
@@ -494,11 +439,4 @@ bool TLabel::event(QEvent *event)
     if (event->type() == QEvent::Polish)
         resize(sizeHint());
     return QLabel::event(event);
-}
-
-// TGroupBox
-
-TGroupBox::TGroupBox(QWidget *parent) : QGroupBox(parent)
-{
-    setFocusPolicy(Qt::NoFocus);
 }

@@ -15,12 +15,13 @@ class TLongText;
 using TNotifyEvent = std::function<void(QObject *Sender)>;
 using TKeyPressEvent = std::function<void(QObject *Sender, QChar &Key)>;
 
-// Moves the focus from the given control to the next (or previous) tab stop of
-// the window's tab order, wrapping at the ends. With a container, only the tab
-// stops inside it take part. Returns false when no control can take the focus.
-bool SelectNext(QWidget *from, bool forward, QWidget *container = nullptr);
-
-// A top-level window built from a form description.
+// A top-level window built from a form description. What Qt's QWidget does not:
+// the border icons and the centred place as properties of the description; a
+// font given in points used in pixels, so that the layout, fixed in pixels,
+// holds at any DPI the desktop reports; a creation handler run once the
+// controls exist; and the buttons' access letters in either case, and alone
+// while a button has the focus (Qt's mnemonics take Alt and the letter's own
+// case only).
 class TForm : public QWidget
 {
     Q_OBJECT
@@ -52,11 +53,15 @@ public:
 
     // Runs OnCreate once the form's controls exist; called by the application.
     void DoCreate();
+    // Moves the focus from `from`, the window's focus control or the window
+    // itself, to the next or previous tab stop, wrapping at the ends; false when
+    // no control can take it. Qt's own tab-order search, which Qt keeps
+    // protected (QWidget::focusNextPrevChild): a field's Enter moves with it.
+    bool SelectNext(QWidget *from, bool forward);
 
     TNotifyEvent OnCreate;
 
 protected:
-    bool focusNextPrevChild(bool next) override;
     bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
@@ -71,9 +76,14 @@ private:
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(TForm::TBorderIcons)
 
-// A single-line text field. Takes any text of any length, and stays as quick
-// at any length (a long text is shown by TLongText); selects its whole text
-// when it gets the focus other than by a mouse click.
+// A single-line text field. What Qt's QLineEdit does not: any length (Qt's
+// limit is 32,767 characters) and as quick at any length (Qt lays a line out
+// whole at every key: TLongText shows a long text); the whole text selected
+// when the program gives the field the focus or the window is first shown
+// (Qt selects only on Tab, Shift+Tab and a shortcut); a caret moved while
+// selecting told to screen readers (Qt 6.4 and 6.8 tell a caret move only
+// without a selection); Alt with a letter left to the window; and a hook that
+// sees each typed character first.
 class TEdit : public QLineEdit
 {
     Q_OBJECT
@@ -124,8 +134,10 @@ private:
     TLongText *FLongText;
 };
 
-// A push button: a click, Space, or Enter while focused presses it; so do its
-// access letter with Alt and, while a button has the focus, the letter alone.
+// A push button. What Qt's QPushButton does not: Enter presses a focused
+// button that is no default button (Qt presses only a default or auto-default
+// one, and such a button would take Enter from the fields too). Space, the
+// arrow keys and a click are Qt's own; the access letters are the window's.
 class TButton : public QPushButton
 {
     Q_OBJECT
@@ -143,7 +155,9 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 };
 
-// A button with a glyph.
+// A button with a glyph. What Qt does not: a glyph enlarged at a high scale by
+// repeating its pixels (Qt shrinks the next larger copy smoothly and blurs
+// it), and the Close kind, which closes its window.
 class TBitBtn : public TButton
 {
     Q_OBJECT
@@ -170,7 +184,8 @@ private:
     TBitBtnKind FKind = bkCustom;
 };
 
-// One line of static text, sized to its text.
+// One line of static text, sized to its text: Qt's label keeps the size it was
+// given unless a layout resizes it, and the window has no layout.
 class TLabel : public QLabel
 {
     Q_OBJECT
@@ -184,11 +199,6 @@ protected:
     bool event(QEvent *event) override;
 };
 
-// A frame with a caption that holds other controls; never a tab stop.
-class TGroupBox : public QGroupBox
-{
-    Q_OBJECT
-
-public:
-    explicit TGroupBox(QWidget *parent = nullptr);
-};
+// A frame with a caption that holds other controls: Qt's own group box, no tab
+// stop unless it is made checkable.
+using TGroupBox = QGroupBox;
