@@ -2,6 +2,7 @@
 
 #include "displayprobe.h"
 
+#include <QCommandLineParser>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QRegularExpression>
@@ -454,13 +455,21 @@ void laterMessages(QtMsgType type, const QMessageLogContext &context, const QStr
 std::optional<int> AnswerCommandLine(int argc, char **argv, const char *usage, const char *version)
 {
     const QByteArray command = argc > 0 ? argv[0] : "Zorvel";
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0) {
-            const QByteArray text = QByteArray(usage).replace("%s", command);
-            std::fputs(text.constData(), stdout);
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    QCommandLineParser parser;
+    const QCommandLineOption help(u"help"_s), shown(u"version"_s);
+    parser.addOptions({help, shown});
+    // What the parser does not know it reports and leaves alone; so do we.
+    parser.parse(arguments);
+    // The first of the two on the line is answered.
+    for (const QString &name : parser.optionNames()) {
+        if (help.names().contains(name)) {
+            std::fputs(QByteArray(usage).replace("%s", command).constData(), stdout);
             return std::fflush(stdout) == 0 ? 0 : 1;
         }
-        if (std::strcmp(argv[i], "--version") == 0) {
+        if (shown.names().contains(name)) {
             std::fputs(version, stdout);
             return std::fflush(stdout) == 0 ? 0 : 1;
         }
