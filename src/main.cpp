@@ -26,6 +26,11 @@ const QString AboutText = u"Zorvel\r\n© Разработчики Zorvel, дек
 const QString EmptySquareText = u"Пустой квадрат 3 на 3"_s;
 const QString CellKeysText = u"Клавиши с Ctrl+1 по Ctrl+9 показывают текст квадратов"_s;
 
+// The colours of the cells' numbers and counts; the grid is drawn with the
+// canvas's black pen on its white ground.
+const QColor &NumberColour = clOlive;
+const QColor &CountColour = clGreen;
+
 // Where each cell's number and count stand in the picture, cells 1 to 9.
 struct CellPlace
 {
@@ -209,7 +214,7 @@ void TfmZorvel::drawEmptySquare()
     }
 
     canvas.Font = TFont{};
-    canvas.Font.Color = clOlive;
+    canvas.Font.Color = NumberColour;
     for (int cell = 1; cell <= 9; ++cell) {
         const CellPlace &place = CellPlaces[cell - 1];
         canvas.TextOut(place.NumberX, place.NumberY, IntToStr(cell));
@@ -221,7 +226,7 @@ void TfmZorvel::drawCounts()
     TCanvas &canvas = Image1->Canvas();
     canvas.Font.Name = u"MS Sans Serif"_s;
     canvas.Font.Size = 35;
-    canvas.Font.Color = clGreen;
+    canvas.Font.Color = CountColour;
     for (int cell = 1; cell <= 9; ++cell) {
         const CellPlace &place = CellPlaces[cell - 1];
         canvas.TextOut(place.CountX, place.CountY, IntToStr(DigitCounts[cell - 1]));

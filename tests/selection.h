@@ -2,8 +2,9 @@
 
 // The cell readings' selection table as it reads on paper, and the message a
 // cell must give by it: shared by the catalogue's tests and its fuzz target,
-// which hold CellMessage against it.
+// which hold CellMessage against it, and the window's tests.
 
+#include "oracle.h"
 #include "platform/resstrings.h"
 
 #include <QString>
@@ -30,14 +31,10 @@ inline const char *const Table[9][7] = {
     {"Косяк", "65298/1", "65299/2", "65300/3", "65301/4", "65301/4", "Косяк"},
 };
 
-// The cells' titles; cell 1 has none.
-inline const QString Titles[9] = {
-    QString(),          u"биоэнергия"_s, u"порядочность"_s,   u"здоровье"_s, u"интуиция"_s,
-    u"заземлённость"_s, u"талант"_s,     u"обязательность"_s, u"ум"_s,
-};
-
-// The message of a cell (1 to 9) at a count, or nothing.
-inline std::optional<QString> ExpectedMessage(int cell, int count)
+// The message of a cell (1 to 9) at a count, or nothing; its reading as the
+// string table holds it, or as readingOf gives it.
+inline std::optional<QString> ExpectedMessage(int cell, int count,
+                                              QString (*readingOf)(std::uint16_t) = LoadResString)
 {
     const QString entry = QString::fromUtf8(Table[cell - 1][std::min(count, 6)]);
     if (entry == u"-")
@@ -45,8 +42,7 @@ inline std::optional<QString> ExpectedMessage(int cell, int count)
     if (entry == u"Косяк")
         return entry;
     const auto parts = entry.split(u'/');
-    return u"Квадрат "_s + QString::number(cell) + u" ("_s + Titles[cell - 1] + u").\r\n"_s +
-           parts[1] + u" - "_s + LoadResString(parts[0].toUShort());
+    return oracle::CellMessage(cell, parts[1].toInt(), readingOf(parts[0].toUShort()));
 }
 
 } // namespace selection

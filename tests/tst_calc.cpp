@@ -1,4 +1,5 @@
 #include "calc.h"
+#include "oracle.h"
 #include "platform/sysutils.h"
 
 #include <QTest>
@@ -10,15 +11,8 @@ Q_DECLARE_METATYPE(TDigitCounts)
 
 namespace {
 
-const QString TryAgain = u" .Попробуй ещё."_s;
-const QString DayRange = u"Диапазон дня выходит за 1>X>31"_s;
-const QString MonthRange = u"Диапазон месяца выходит за 1>X>12"_s;
-const QString YearRange = u"Диапазон года выходит за 1890>X>2050"_s;
-
-QString notInteger(const QString &text)
-{
-    return u'\'' + text + u"' is not a valid integer value"_s;
-}
+using oracle::DayRange, oracle::MonthRange, oracle::YearRange, oracle::TryAgain;
+const auto notInteger = oracle::NotAnInteger;
 
 } // namespace
 
@@ -69,12 +63,10 @@ void TestCalc::checkDateField_data()
     QTest::newRow("year 2051") << DateField::Year << u"2051"_s << YearRange + TryAgain;
     QTest::newRow("year min int") << DateField::Year << u"-2147483648"_s << YearRange + TryAgain;
 
-    QTest::newRow("empty day") << DateField::Day << QString()
-                               << u"'' is not a valid integer value .Попробуй ещё."_s;
-    QTest::newRow("year abc") << DateField::Year << u"abc"_s
-                              << u"'abc' is not a valid integer value .Попробуй ещё."_s;
+    QTest::newRow("empty day") << DateField::Day << QString() << notInteger({}) + TryAgain;
+    QTest::newRow("year abc") << DateField::Year << u"abc"_s << notInteger(u"abc"_s) + TryAgain;
     QTest::newRow("trailing blank")
-        << DateField::Day << u"10 "_s << u"'10 ' is not a valid integer value .Попробуй ещё."_s;
+        << DateField::Day << u"10 "_s << notInteger(u"10 "_s) + TryAgain;
     QTest::newRow("year too big") << DateField::Year << u"2147483648"_s
                                   << notInteger(u"2147483648"_s) + TryAgain;
     QTest::newRow("sign before prefix")

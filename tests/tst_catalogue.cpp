@@ -6,8 +6,8 @@
 
 using namespace Qt::StringLiterals;
 
+using oracle::Titles;
 using selection::ExpectedMessage;
-using selection::Titles;
 
 class TestCatalogue : public QObject
 {

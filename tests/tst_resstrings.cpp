@@ -1,3 +1,4 @@
+#include "oracle.h"
 #include "platform/resstrings.h"
 
 #include <QTest>
@@ -39,18 +40,12 @@ void TestResStrings::exactTexts_data()
 {
     QTest::addColumn<int>("id");
     QTest::addColumn<QString>("text");
-    QTest::newRow("day range") << 65354 << u"Диапазон дня выходит за 1>X>31"_s;
-    QTest::newRow("month range") << 65355 << u"Диапазон месяца выходит за 1>X>12"_s;
-    QTest::newRow("year range") << 65356 << u"Диапазон года выходит за 1890>X>2050"_s;
-    QTest::newRow("try again") << 65357 << u" .Попробуй ещё."_s;
-    QTest::newRow("cell 1, count 1") << 65358 << u"Утончённый эгоист."_s;
-    QTest::newRow("cell 9, count 1")
-        << 65298 << u"Человек обязательно должен развивать другую девятку."_s;
-    QTest::newRow("cell 3, count 2, typing errors kept")
-        << 65338 << u"Способность к наукам(замечачательые математики,\r\nфизики, химики."_s;
-    QTest::newRow("cell 5, count 0, double blank kept")
-        << 65343
-        << u"Неоткрытый канал при рождении.\r\nЭти люди всегда стараются что-то предпринять,\r\nчто-то сделать, всегда в раздумьях,\r\nв эксперименте, в расчётах. Жизненный опыт\r\nпоказывает  что этим человеком будет\r\nсделано много ошибок. Этим людям тяжело жить.\r\nВсё что им даётся они пробиваю своей головой."_s;
+    QTest::newRow("day range") << 65354 << oracle::DayRange;
+    QTest::newRow("month range") << 65355 << oracle::MonthRange;
+    QTest::newRow("year range") << 65356 << oracle::YearRange;
+    QTest::newRow("try again") << 65357 << oracle::TryAgain;
+    for (const oracle::Reading &reading : oracle::Readings)
+        QTest::addRow("reading %d", reading.Id) << int(reading.Id) << reading.Text.toString();
 }
 
 void TestResStrings::exactTexts()

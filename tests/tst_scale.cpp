@@ -5,6 +5,7 @@
 #include "guitest.h"
 
 #include "main.h"
+#include "oracle.h"
 #include "platform/accessiblebus.h"
 #include "platform/graphics.h"
 
@@ -16,11 +17,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const QRgb Black = qRgb(0, 0, 0);
-const QRgb White = qRgb(255, 255, 255);
-const QRgb Olive = qRgb(128, 128, 0);
-const QRgb Green = qRgb(0, 128, 0);
 
 // What a scale looks like in device pixels.
 struct Expected
@@ -148,10 +144,12 @@ void TestScale::pictureIsDrawnAtTheScreensResolution()
     auto *image = control<TImage>("Image1");
     QCOMPARE(image->Picture().size(), scale->Picture);
     QCOMPARE(shown(), image->Picture());
-    QCOMPARE(coloursIn(shown()), (QSet<QRgb>{Black, White, Olive}));
+    QCOMPARE(coloursIn(shown()),
+             (QSet<QRgb>{oracle::GridLine, oracle::Background, oracle::CellNumber}));
     run();
     QCOMPARE(shown(), image->Picture());
-    QCOMPARE(coloursIn(shown()), (QSet<QRgb>{Black, White, Olive, Green}));
+    QCOMPARE(coloursIn(shown()),
+             (QSet<QRgb>{oracle::GridLine, oracle::Background, oracle::CellNumber, oracle::Count}));
 }
 
 // Every grid line stands where the scale puts it, black over its whole length,
@@ -171,14 +169,14 @@ void TestScale::gridLinesAreOneWidth()
                 };
                 for (int a = first; a < first + scale->LineWidth; ++a)
                     for (int b = 0; b < length; ++b)
-                        QCOMPARE(pixel(a, b), Black);
+                        QCOMPARE(pixel(a, b), oracle::GridLine);
                 // Beside the line, inside the picture, the cells' white begins.
                 for (int a : {first - 1, first + scale->LineWidth}) {
                     if (a < 0 || a >= across)
                         continue;
                     int black = 0;
                     for (int b = 0; b < length; ++b)
-                        black += pixel(a, b) == Black;
+                        black += pixel(a, b) == oracle::GridLine;
                     QVERIFY2(black < length / 2, qPrintable(u"line at %1 is wider"_s.arg(first)));
                 }
             }
@@ -192,22 +190,23 @@ void TestScale::digitsAreDrawnAtTheScreensResolution()
 {
     // The same digits in a picture at the window's own resolution.
     QImage small(208, 169, QImage::Format_RGB32);
-    small.fill(clWhite);
+    small.fill(oracle::Background);
     TCanvas plain(small);
-    plain.Font.Color = clOlive;
+    plain.Font.Color = QColor::fromRgb(oracle::CellNumber);
     plain.TextOut(5, 5, u"1"_s);
     plain.Font.Size = 35;
-    plain.Font.Color = clGreen;
+    plain.Font.Color = QColor::fromRgb(oracle::Count);
     plain.TextOut(20, 1, u"5"_s);
-    const int numberHeight = heightOf(small, {0, 0, 69, 56}, Olive);
-    const int countHeight = heightOf(small, {0, 0, 69, 56}, Green);
+    const int numberHeight = heightOf(small, {0, 0, 69, 56}, oracle::CellNumber);
+    const int countHeight = heightOf(small, {0, 0, 69, 56}, oracle::Count);
     QVERIFY(numberHeight > 5 && countHeight > 25);
 
     run();
     const QImage image = control<TImage>("Image1")->Picture();
     const QRect cell1(0, 0, int(69 * scale->Scale), int(56 * scale->Scale));
-    QVERIFY(std::abs(heightOf(image, cell1, Olive) - numberHeight * scale->Scale) <= 2);
-    QVERIFY(std::abs(heightOf(image, cell1, Green) - countHeight * scale->Scale) <= 2);
+    QVERIFY(std::abs(heightOf(image, cell1, oracle::CellNumber) - numberHeight * scale->Scale) <=
+            2);
+    QVERIFY(std::abs(heightOf(image, cell1, oracle::Count) - countHeight * scale->Scale) <= 2);
 
     if (scale->Scale == 2) {
         // A doubled picture is made of uniform two by two blocks.
@@ -323,9 +322,10 @@ void TestScale::pictureFollowsAChangeOfScale()
     canvas.Redraw(1);
     const QImage unscaled = control<TImage>("Image1")->Picture();
     QCOMPARE(unscaled.size(), QSize(208, 169));
-    QCOMPARE(at(unscaled, 69, 100), Black);
-    QCOMPARE(at(unscaled, 70, 100), White);
-    QCOMPARE(coloursIn(unscaled), (QSet<QRgb>{Black, White, Olive, Green}));
+    QCOMPARE(at(unscaled, 69, 100), oracle::GridLine);
+    QCOMPARE(at(unscaled, 70, 100), oracle::Background);
+    QCOMPARE(coloursIn(unscaled),
+             (QSet<QRgb>{oracle::GridLine, oracle::Background, oracle::CellNumber, oracle::Count}));
     // The next paint finds the screen's scale again.
     QCOMPARE(shown(), before);
 }

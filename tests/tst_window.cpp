@@ -1,7 +1,9 @@
 #include "guitest.h"
 
 #include "main.h"
+#include "oracle.h"
 #include "platform/graphics.h"
+#include "selection.h"
 
 #include <QAccessible>
 #include <QStyle>
@@ -10,53 +12,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QRgb Black = qRgb(0, 0, 0);
-const QRgb White = qRgb(255, 255, 255);
-const QRgb Olive = qRgb(128, 128, 0);
-const QRgb Green = qRgb(0, 128, 0);
+using oracle::InitialArrival;
+using oracle::InitialCounts;
 
-const QString InitialArrival = u"Ты пришёл на землю в 14-й раз"_s;
-const TDigitCounts InitialCounts{5, 3, 0, 0, 0, 0, 2, 1, 3};
-
-// The readings of the nine cells after a Run with the form's initial date
-// (counts 5, 3, 0 / 0, 0, 0 / 2, 1, 3).
-const QString InitialReadings[9] = {
-    u"Квадрат 1 ().\r\n5 - Диктатор, самодур."_s,
-    u"Квадрат 2 (биоэнергия).\r\n3 - Вы хороший экстрасенс."_s,
-    u"Квадрат 3 (порядочность).\r\n0 - Это очень аккуратный и пунктуальный человек.\r\n"
-    u"Выделяется среди окружающих своим разговором."_s,
-    u"Квадрат 4 (здоровье).\r\n0 - Этот человек очень болен\r\n(особенно при расчёте 2)"_s,
-    u"Квадрат 5 (интуиция).\r\n0 - Неоткрытый канал при рождении.\r\n"
-    u"Эти люди всегда стараются что-то предпринять,\r\nчто-то сделать, всегда в раздумьях,\r\n"
-    u"в эксперименте, в расчётах. Жизненный опыт\r\nпоказывает  что этим человеком будет\r\n"
-    u"сделано много ошибок. Этим людям тяжело жить.\r\n"
-    u"Всё что им даётся они пробиваю своей головой."_s,
-    u"Квадрат 6 (заземлённость).\r\n0 - Человек пришёл в этот мир пролучить профессию,\r\n"
-    u"физический труд неободим, но он его\r\nне любит."_s,
-    u"Квадрат 7 (талант).\r\n2 - Это очень сильный знак. Особенно, если\r\n"
-    u"развить его силу полностью.\r\nЧеловек музыкальный. Имеет художественный\r\n"
-    u"вкус, может рисовать.\r\nЕсли в расчёте есть 1 и 2, то его эгоизм\r\n"
-    u"будеть руководить его талантом, он никому\r\nне нужен. Челоек ходит по лезвию бритвы\r\n"
-    u"наделён всем - и хорошим, и плохим. Для\r\nнего не будет закрытых дверей. Если будет\r\n"
-    u"привлекаться к судебной ответственности, то ему\r\nобязательно помогут выиграть процесс или\r\n"
-    u"вытянут из долговой ямы. С детства нужно\r\nпрививать чувство альтруизма."_s,
-    u"Квадрат 8 (обязательность).\r\n1 - Человек с развитым чувством ответственности."_s,
-    u"Квадрат 9 (ум).\r\n3 - Человек умный от природы, всё ему даётся."_s,
-};
-
-// The area of cell k's count, clear of grid lines and of the cell number.
-QRect countArea(int cell)
+// A cell's message after a Run with the form's initial date.
+QString initialMessage(int cell)
 {
-    const int row = (cell - 1) / 3;
-    const int col = (cell - 1) % 3;
-    return {20 + 69 * col, 2 + 56 * row, 45, 50};
-}
-
-QRect numberArea(int cell)
-{
-    const int row = (cell - 1) / 3;
-    const int col = (cell - 1) % 3;
-    return {5 + 70 * col, 5 + 55 * row, 12, 12};
+    return *selection::ExpectedMessage(cell, InitialCounts[cell - 1], oracle::ReadingText);
 }
 
 } // namespace
@@ -162,17 +124,19 @@ void TestWindow::startState()
     QVERIFY(!SquareReady);
 
     const QImage image = picture();
-    QCOMPARE(image.size(), QSize(208, 169));
-    QCOMPARE(coloursIn(image, image.rect()), (QSet<QRgb>{Black, White, Olive}));
-    for (int line : {0, 69, 138, 207})
-        for (int y = 0; y < 169; ++y)
-            QCOMPARE(image.pixel(line, y) | 0xFF000000u, Black);
-    for (int line : {0, 56, 112, 168})
-        for (int x = 0; x < 208; ++x)
-            QCOMPARE(image.pixel(x, line) | 0xFF000000u, Black);
+    QCOMPARE(image.size(), oracle::PictureSize);
+    QCOMPARE(coloursIn(image, image.rect()),
+             (QSet<QRgb>{oracle::GridLine, oracle::Background, oracle::CellNumber}));
+    for (int line : oracle::GridXs)
+        for (int y = 0; y < image.height(); ++y)
+            QCOMPARE(image.pixel(line, y) | 0xFF000000u, oracle::GridLine);
+    for (int line : oracle::GridYs)
+        for (int x = 0; x < image.width(); ++x)
+            QCOMPARE(image.pixel(x, line) | 0xFF000000u, oracle::GridLine);
     for (int cell = 1; cell <= 9; ++cell) {
-        QVERIFY2(coloursIn(image, numberArea(cell)).contains(Olive), "cell number missing");
-        QCOMPARE(coloursIn(image, countArea(cell)), QSet<QRgb>{White});
+        QVERIFY2(coloursIn(image, oracle::NumberArea(cell)).contains(oracle::CellNumber),
+                 "cell number missing");
+        QCOMPARE(coloursIn(image, oracle::CountArea(cell)), QSet<QRgb>{oracle::Background});
     }
 }
 
@@ -253,42 +217,12 @@ void TestWindow::accessibility()
 
 void TestWindow::squareCells()
 {
-    const struct
-    {
-        QString Before, Initial, Tens; // before Run; after "10.12.1978"; after "011.11.1914"
-        QRect Place;                   // in the picture
-    } cells[9] = {
-        {u"Квадрат 1"_s, u"Квадрат 1: 5"_s, u"Квадрат 1: 10"_s, {0, 0, 69, 56}},
-        {u"Квадрат 2 (биоэнергия)"_s,
-         u"Квадрат 2 (биоэнергия): 3"_s,
-         u"Квадрат 2 (биоэнергия): 0"_s,
-         {69, 0, 69, 56}},
-        {u"Квадрат 3 (порядочность)"_s,
-         u"Квадрат 3 (порядочность): 0"_s,
-         u"Квадрат 3 (порядочность): 0"_s,
-         {138, 0, 69, 56}},
-        {u"Квадрат 4 (здоровье)"_s,
-         u"Квадрат 4 (здоровье): 0"_s,
-         u"Квадрат 4 (здоровье): 1"_s,
-         {0, 56, 69, 56}},
-        {u"Квадрат 5 (интуиция)"_s,
-         u"Квадрат 5 (интуиция): 0"_s,
-         u"Квадрат 5 (интуиция): 0"_s,
-         {69, 56, 69, 56}},
-        {u"Квадрат 6 (заземлённость)"_s,
-         u"Квадрат 6 (заземлённость): 0"_s,
-         u"Квадрат 6 (заземлённость): 0"_s,
-         {138, 56, 69, 56}},
-        {u"Квадрат 7 (талант)"_s,
-         u"Квадрат 7 (талант): 2"_s,
-         u"Квадрат 7 (талант): 0"_s,
-         {0, 112, 69, 56}},
-        {u"Квадрат 8 (обязательность)"_s,
-         u"Квадрат 8 (обязательность): 1"_s,
-         u"Квадрат 8 (обязательность): 0"_s,
-         {69, 112, 69, 56}},
-        {u"Квадрат 9 (ум)"_s, u"Квадрат 9 (ум): 3"_s, u"Квадрат 9 (ум): 3"_s, {138, 112, 69, 56}},
+    // A cell's name: its number, its title, and its count once there is one.
+    const auto name = [](int cell) {
+        return u"Квадрат "_s + QString::number(cell) +
+               (cell > 1 ? u" ("_s + oracle::Titles[cell - 1] + u')' : QString());
     };
+    const std::array<int, 9> tenCounts = {10, 0, 0, 1, 0, 0, 0, 0, 3}; // "011.11.1914"
     auto *image = control<TImage>("Image1");
     QAccessibleInterface *picture = QAccessible::queryAccessibleInterface(image);
     QCOMPARE(picture->childCount(), 9);
@@ -299,18 +233,18 @@ void TestWindow::squareCells()
         return seen;
     };
     QStringList before, initial, tens;
-    for (const auto &cell : cells) {
-        before << cell.Before;
-        initial << cell.Initial;
-        tens << cell.Tens;
+    for (int cell = 1; cell <= 9; ++cell) {
+        before << name(cell);
+        initial << name(cell) + u": "_s + QString::number(InitialCounts[cell - 1]);
+        tens << name(cell) + u": "_s + QString::number(tenCounts[cell - 1]);
     }
 
     QCOMPARE(names(), before);
     for (int i = 0; i < 9; ++i) {
         QAccessibleInterface *cell = picture->child(i);
         QCOMPARE(cell->role(), QAccessible::PushButton);
-        QCOMPARE(cell->rect(),
-                 QRect(image->mapToGlobal(cells[i].Place.topLeft()), cells[i].Place.size()));
+        const QRect place = oracle::Cell(i + 1);
+        QCOMPARE(cell->rect(), QRect(image->mapToGlobal(place.topLeft()), place.size()));
         const QPoint centre = cell->rect().center();
         QCOMPARE(picture->childAt(centre.x(), centre.y()), cell);
     }
@@ -349,7 +283,7 @@ void TestWindow::cellPressActions()
 
     run();
     const QList<SeenBox> pressed = press();
-    QCOMPARE(TextsOf(pressed), QStringList{InitialReadings[cell - 1]});
+    QCOMPARE(TextsOf(pressed), QStringList{initialMessage(cell)});
     const QPoint centre = control<TImage>("Image1")->mapFromGlobal(region->rect().center());
     QCOMPARE(pressed, pressImage(centre.x(), centre.y()));
 }
@@ -413,7 +347,7 @@ void TestWindow::cellKeys()
 
     const QList<SeenBox> boxes = AnswerBoxes(
         [&] { QTest::keyClick(start, Qt::Key(key), Qt::KeyboardModifiers(modifiers)); });
-    QCOMPARE(TextsOf(boxes), cell ? QStringList{InitialReadings[cell - 1]} : QStringList{});
+    QCOMPARE(TextsOf(boxes), cell ? QStringList{initialMessage(cell)} : QStringList{});
     // The window's focus stays put; that it comes back with the window after a
     // box is the desktop's part, tested on a real one.
     QCOMPARE(form->focusWidget(), start);
@@ -426,7 +360,7 @@ void TestWindow::cellKeys()
 
     // The same boxes as a click at the cell's centre.
     if (cell) {
-        const QPoint centre = QPoint(69 * ((cell - 1) % 3) + 34, 56 * ((cell - 1) / 3) + 27);
+        const QPoint centre = oracle::CellCentre(cell);
         QCOMPARE(boxes, pressImage(centre.x(), centre.y()));
     }
 }
@@ -579,13 +513,15 @@ void TestWindow::runWithInitialDate()
     QVERIFY(SquareReady);
 
     const QImage image = picture();
-    QCOMPARE(coloursIn(image, image.rect()), (QSet<QRgb>{Black, White, Olive, Green}));
+    QCOMPARE(coloursIn(image, image.rect()),
+             (QSet<QRgb>{oracle::GridLine, oracle::Background, oracle::CellNumber, oracle::Count}));
     for (int cell = 1; cell <= 9; ++cell) {
-        QVERIFY(coloursIn(image, numberArea(cell)).contains(Olive));
-        QCOMPARE(coloursIn(image, countArea(cell)), (QSet<QRgb>{White, Green}));
+        QVERIFY(coloursIn(image, oracle::NumberArea(cell)).contains(oracle::CellNumber));
+        QCOMPARE(coloursIn(image, oracle::CountArea(cell)),
+                 (QSet<QRgb>{oracle::Background, oracle::Count}));
     }
     // The text boxes are filled white and the glyphs drawn without antialiasing.
-    QCOMPARE(coloursIn(image, {20, 1, 20, 40}), (QSet<QRgb>{White, Green}));
+    QCOMPARE(coloursIn(image, {20, 1, 20, 40}), (QSet<QRgb>{oracle::Background, oracle::Count}));
 }
 
 void TestWindow::failingField_data()
@@ -596,25 +532,22 @@ void TestWindow::failingField_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("field");
 
-    const QString again = u" .Попробуй ещё."_s;
-    const QString dayRange = u"Диапазон дня выходит за 1>X>31"_s + again;
+    using oracle::NotAnInteger, oracle::TryAgain;
+    const QString dayRange = oracle::DayRange + TryAgain;
     QTest::newRow("day 0") << u"0"_s << u"12"_s << u"1978"_s << dayRange << u"edDay"_s;
     QTest::newRow("day 32") << u"32"_s << u"12"_s << u"1978"_s << dayRange << u"edDay"_s;
     QTest::newRow("day and month wrong")
-        << u"abc"_s << u"13"_s << u"1978"_s
-        << u"'abc' is not a valid integer value .Попробуй ещё."_s << u"edDay"_s;
-    QTest::newRow("empty day") << QString() << u"12"_s << u"1978"_s
-                               << u"'' is not a valid integer value .Попробуй ещё."_s << u"edDay"_s;
-    QTest::newRow("month 13") << u"10"_s << u"13"_s << u"1978"_s
-                              << u"Диапазон месяца выходит за 1>X>12"_s + again << u"edMonth"_s;
-    QTest::newRow("year 1890") << u"10"_s << u"12"_s << u"1890"_s
-                               << u"Диапазон года выходит за 1890>X>2050"_s + again << u"edYear"_s;
+        << u"abc"_s << u"13"_s << u"1978"_s << NotAnInteger(u"abc"_s) + TryAgain << u"edDay"_s;
+    QTest::newRow("empty day") << QString() << u"12"_s << u"1978"_s << NotAnInteger({}) + TryAgain
+                               << u"edDay"_s;
+    QTest::newRow("month 13") << u"10"_s << u"13"_s << u"1978"_s << oracle::MonthRange + TryAgain
+                              << u"edMonth"_s;
+    QTest::newRow("year 1890") << u"10"_s << u"12"_s << u"1890"_s << oracle::YearRange + TryAgain
+                               << u"edYear"_s;
     QTest::newRow("trailing blank")
-        << u"10"_s << u"12"_s << u"1978 "_s
-        << u"'1978 ' is not a valid integer value .Попробуй ещё."_s << u"edYear"_s;
-    QTest::newRow("markup stays text")
-        << u"<b>1</b>"_s << u"12"_s << u"1978"_s
-        << u"'<b>1</b>' is not a valid integer value .Попробуй ещё."_s << u"edDay"_s;
+        << u"10"_s << u"12"_s << u"1978 "_s << NotAnInteger(u"1978 "_s) + TryAgain << u"edYear"_s;
+    QTest::newRow("markup stays text") << u"<b>1</b>"_s << u"12"_s << u"1978"_s
+                                       << NotAnInteger(u"<b>1</b>"_s) + TryAgain << u"edDay"_s;
 }
 
 void TestWindow::failingField()
@@ -677,7 +610,7 @@ void TestWindow::calculationError()
     // The window goes on working.
     setDate(u"1"_s, u"1"_s, u"2000"_s);
     QCOMPARE(run(), QList<SeenBox>());
-    QCOMPARE(control<TLabel>("lbPrihod")->text(), u"Ты пришёл на землю в 7-й раз"_s);
+    QCOMPARE(control<TLabel>("lbPrihod")->text(), oracle::Arrival(7));
 }
 
 void TestWindow::secondRunLeavesNoRemnant()
@@ -744,7 +677,7 @@ void TestWindow::clicks()
     run();
     QList<SeenBox> expected;
     for (int cell : cells)
-        expected.append({Application->Title(), InitialReadings[cell - 1], false});
+        expected.append({Application->Title(), initialMessage(cell), false});
     QCOMPARE(pressImage(x, y, Qt::MouseButton(button), Qt::KeyboardModifiers(modifiers)), expected);
 }
 
@@ -754,8 +687,7 @@ void TestWindow::clicksOnCellsWithoutReadings()
     run();
     QCOMPARE(pressImage(30, 20), QList<SeenBox>()); // a count of 10 says nothing
     QCOMPARE(TextsOf(pressImage(40, 56)),
-             QStringList{
-                 u"Квадрат 4 (здоровье).\r\n1 - Болеть будет не очень, в основном по старости."_s});
+             QStringList{oracle::CellMessage(4, 1, oracle::ReadingText(65341))});
 
     setDate(u"1"_s, u"1"_s, u"2000"_s); // no nine
     run();
@@ -767,8 +699,7 @@ void TestWindow::failedRunKeepsSquareSelectable()
     run();
     control<TEdit>("edDay")->setText(u"0"_s);
     QCOMPARE(run().size(), 1);
-    QCOMPARE(TextsOf(pressImage(30, 20)),
-             QStringList{u"Квадрат 1 ().\r\n5 - Диктатор, самодур."_s});
+    QCOMPARE(TextsOf(pressImage(30, 20)), QStringList{initialMessage(1)});
 }
 
 void TestWindow::about()

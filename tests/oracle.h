@@ -1,0 +1,164 @@
+#pragma once
+
+// What the program must show, each fact once, for the QtTest tests: the texts
+// it says, the picture's colours and the cells' geometry, named by their role.
+// It states what a user sees and never asks the program; the string table and
+// the window are held against it.
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QStringView>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+using namespace Qt::StringLiterals;
+
+namespace oracle {
+
+// The messages of the date checks: a range, then the try-again suffix.
+inline const QString DayRange = u"Диапазон дня выходит за 1>X>31"_s;
+inline const QString MonthRange = u"Диапазон месяца выходит за 1>X>12"_s;
+inline const QString YearRange = u"Диапазон года выходит за 1890>X>2050"_s;
+inline const QString TryAgain = u" .Попробуй ещё."_s;
+
+// A field's text that is no integer, as the check says it.
+inline QString NotAnInteger(const QString &text)
+{
+    return u'\'' + text + u"' is not a valid integer value"_s;
+}
+
+inline QString Arrival(int number)
+{
+    return u"Ты пришёл на землю в "_s + QString::number(number) + u"-й раз"_s;
+}
+
+// The cells' titles; cell 1 has none.
+inline const QString Titles[9] = {
+    QString(),          u"биоэнергия"_s, u"порядочность"_s,   u"здоровье"_s, u"интуиция"_s,
+    u"заземлённость"_s, u"талант"_s,     u"обязательность"_s, u"ум"_s,
+};
+
+// A cell's message around its reading.
+inline QString CellMessage(int cell, int shown, const QString &reading)
+{
+    return u"Квадрат "_s + QString::number(cell) + u" ("_s + Titles[cell - 1] + u").\r\n"_s +
+           QString::number(shown) + u" - "_s + reading;
+}
+
+// The readings the tests look at, by string id, as the user must read them.
+struct Reading
+{
+    std::uint16_t Id;
+    QStringView Text;
+};
+inline constexpr auto Readings = std::to_array<Reading>({
+    // cell 1, count 5
+    {65330, u"Диктатор, самодур."},
+    // cell 1, count 1
+    {65358, u"Утончённый эгоист."},
+    // cell 2, count 3
+    {65334, u"Вы хороший экстрасенс."},
+    // cell 3, count 0
+    {65336, u"Это очень аккуратный и пунктуальный человек.\r\n"
+            u"Выделяется среди окружающих своим разговором."},
+    // cell 3, count 2, typing errors kept
+    {65338, u"Способность к наукам(замечачательые математики,\r\n"
+            u"физики, химики."},
+    // cell 4, count 0
+    {65340, u"Этот человек очень болен\r\n"
+            u"(особенно при расчёте 2)"},
+    // cell 4, count 1
+    {65341, u"Болеть будет не очень, в основном по старости."},
+    // cell 5, count 0, double blank kept
+    {65343, u"Неоткрытый канал при рождении.\r\n"
+            u"Эти люди всегда стараются что-то предпринять,\r\n"
+            u"что-то сделать, всегда в раздумьях,\r\n"
+            u"в эксперименте, в расчётах. Жизненный опыт\r\n"
+            u"показывает  что этим человеком будет\r\n"
+            u"сделано много ошибок. Этим людям тяжело жить.\r\n"
+            u"Всё что им даётся они пробиваю своей головой."},
+    // cell 6, count 0
+    {65315, u"Человек пришёл в этот мир пролучить профессию,\r\n"
+            u"физический труд неободим, но он его\r\n"
+            u"не любит."},
+    // cell 7, count 2, the longest
+    {65322, u"Это очень сильный знак. Особенно, если\r\n"
+            u"развить его силу полностью.\r\n"
+            u"Человек музыкальный. Имеет художественный\r\n"
+            u"вкус, может рисовать.\r\n"
+            u"Если в расчёте есть 1 и 2, то его эгоизм\r\n"
+            u"будеть руководить его талантом, он никому\r\n"
+            u"не нужен. Челоек ходит по лезвию бритвы\r\n"
+            u"наделён всем - и хорошим, и плохим. Для\r\n"
+            u"него не будет закрытых дверей. Если будет\r\n"
+            u"привлекаться к судебной ответственности, то ему\r\n"
+            u"обязательно помогут выиграть процесс или\r\n"
+            u"вытянут из долговой ямы. С детства нужно\r\n"
+            u"прививать чувство альтруизма."},
+    // cell 8, count 1
+    {65326, u"Человек с развитым чувством ответственности."},
+    // cell 9, count 1
+    {65298, u"Человек обязательно должен развивать другую девятку."},
+    // cell 9, count 3
+    {65300, u"Человек умный от природы, всё ему даётся."},
+});
+
+// The reading under an id; the id must be one of the table's.
+inline QString ReadingText(std::uint16_t id)
+{
+    const auto found = std::ranges::find(Readings, id, &Reading::Id);
+    Q_ASSERT(found != Readings.end());
+    return found->Text.toString();
+}
+
+// The picture's colours, by role, as QRgb values.
+constexpr std::uint32_t Rgb(int red, int green, int blue)
+{
+    return 0xFF000000u | std::uint32_t(red) << 16 | std::uint32_t(green) << 8 | std::uint32_t(blue);
+}
+inline constexpr std::uint32_t Background = Rgb(255, 255, 255);
+inline constexpr std::uint32_t GridLine = Rgb(0, 0, 0);
+inline constexpr std::uint32_t CellNumber = Rgb(128, 128, 0);
+inline constexpr std::uint32_t Count = Rgb(0, 128, 0);
+
+// The picture and its cells, in the picture's pixels. The grid's lines lie at
+// x = 0, 69, 138, 207 and y = 0, 56, 112, 168.
+inline constexpr QSize PictureSize{208, 169};
+inline constexpr int CellWidth = 69;
+inline constexpr int CellHeight = 56;
+inline constexpr std::array<int, 4> GridXs = {0, CellWidth, 2 * CellWidth, 3 * CellWidth};
+inline constexpr std::array<int, 4> GridYs = {0, CellHeight, 2 * CellHeight, 3 * CellHeight};
+
+// Cell k's square of the grid, cells 1 to 9 row by row.
+inline QRect Cell(int cell)
+{
+    return {(cell - 1) % 3 * CellWidth, (cell - 1) / 3 * CellHeight, CellWidth, CellHeight};
+}
+
+// The point a cell's key presses: the middle of its square.
+inline QPoint CellCentre(int cell)
+{
+    return Cell(cell).center();
+}
+
+// Where cell k's count is drawn, clear of grid lines and of the cell number.
+inline QRect CountArea(int cell)
+{
+    return {20 + CellWidth * ((cell - 1) % 3), 2 + CellHeight * ((cell - 1) / 3), 45, 50};
+}
+
+// Where cell k's number is drawn.
+inline QRect NumberArea(int cell)
+{
+    return {5 + 70 * ((cell - 1) % 3), 5 + 55 * ((cell - 1) / 3), 12, 12};
+}
+
+// The form's initial date and what a Run with it shows.
+inline constexpr std::array<std::uint8_t, 9> InitialCounts = {5, 3, 0, 0, 0, 0, 2, 1, 3};
+inline const QString InitialArrival = Arrival(14);
+
+} // namespace oracle
