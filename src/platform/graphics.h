@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+class QPainter;
+
 // A mouse button pressed over a control, at (X, Y) in the control's pixels.
 using TMouseEvent = std::function<void(QObject *Sender, Qt::MouseButton Button,
                                        Qt::KeyboardModifiers Shift, int X, int Y)>;
@@ -45,6 +47,11 @@ struct TFont
 // Coordinates are the picture's own pixels; with a scale above 1 the picture
 // holds that many device pixels per pixel and everything is drawn at that
 // resolution, fonts included.
+// Qt has no surface that draws again what was drawn on it when the screen's
+// scale changes (a QPicture replays the calls through a scaled painter, which
+// enlarges the small face instead of drawing the large one), and a scaled
+// painter's one-pixel pen is one or two device pixels wide by where the line
+// falls: this one keeps its calls and draws them in device pixels.
 class TCanvas
 {
 public:
@@ -72,33 +79,15 @@ public:
     void Redraw(qreal scale);
 
 private:
-    struct Drawing
-    {
-        enum class Kind
-        {
-            Fill,
-            Line,
-            Text
-        } What;
-        QPoint From, To; // line ends; a text's place
-        QRect Area;      // filled rectangle
-        QString Text;
-        TFont Font;
-    };
-
-    void changed() const;
-    void draw(const Drawing &drawing);
-    void drawLine(QPoint from, QPoint to);
-    void drawText(QPoint at, const QString &text, const TFont &font);
-    int device(int coordinate) const;
-    int place(int coordinate) const;
-    void fillDevice(const QRect &area, QRgb colour);
+    // A drawing call: paints with the painter at the scale given.
+    using Call = std::function<void(QPainter &painter, qreal scale)>;
+    void draw(Call call);
 
     QImage &FPicture;
     QSize FSize;
     qreal FScale = 1;
     QPoint FPenPos;
-    std::vector<Drawing> FDrawings;
+    std::vector<Call> FCalls;
 };
 
 // A part of a picture with a name of its own, for screen readers: they see it as
