@@ -205,6 +205,11 @@ void TImage::paintEvent(QPaintEvent *)
 
 void TImage::mousePressEvent(QMouseEvent *event)
 {
+    // What Qt 6 does not do: it hands a child widget a press from the screen at
+    // whole pixels (QWidgetWindow::handleMouseEvent passes position().toPoint());
+    // the window's own place of it keeps the device pixel, and the image stands
+    // at whole pixels of the window.
+    //
     // The picture's pixel under the device pixel pressed: where its middle lies,
     // so that a press on either half of a line that is two device pixels wide
     // is a press on that line.
@@ -215,9 +220,6 @@ void TImage::mousePressEvent(QMouseEvent *event)
         const int p = int(std::floor((std::round(at * scale) + 0.5) / scale));
         return at >= 0 && at < size ? std::clamp(p, 0, size - 1) : p;
     };
-    // Qt hands a widget a press from the screen rounded to whole pixels; the
-    // window's own place of it keeps the device pixel, and the image stands at
-    // whole pixels of the window.
     QPointF pressed = event->position();
     if (pressed == QPointF(pressed.toPoint()))
         pressed += event->scenePosition() - QPointF(event->scenePosition().toPoint());

@@ -43,15 +43,17 @@ struct TFont
     QColor Color = QColor(Qt::black);
 };
 
+// What Qt (6.4 to 6.8) does not do: a painter scaled to the screen draws a
+// one-pixel pen one or two device pixels wide by where the line falls (at 1.5
+// and at 2), and a face of 11 pixels at 16.5 rather than the face of 17; and
+// nothing draws a picture again at a new scale (a QPicture replays its calls
+// through that same scaled painter). So the calls are kept, and drawn with
+// QPainter in device pixels.
+//
 // Drawing surface over a picture: a black one-pixel pen, a white brush and a font.
 // Coordinates are the picture's own pixels; with a scale above 1 the picture
 // holds that many device pixels per pixel and everything is drawn at that
 // resolution, fonts included.
-// Qt has no surface that draws again what was drawn on it when the screen's
-// scale changes (a QPicture replays the calls through a scaled painter, which
-// enlarges the small face instead of drawing the large one), and a scaled
-// painter's one-pixel pen is one or two device pixels wide by where the line
-// falls: this one keeps its calls and draws them in device pixels.
 class TCanvas
 {
 public:
@@ -99,6 +101,10 @@ struct TImageRegion
     std::function<void()> OnPress;
 };
 
+// What Qt does not do: a QLabel shows a picture, but gives screen readers no
+// parts of it to find and press, and a press on it loses the device pixel (see
+// mousePressEvent).
+//
 // A picture area: keeps a picture of its own size and shows it unscaled, drawn
 // at the screen's own resolution.
 class TImage : public QWidget
