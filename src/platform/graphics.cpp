@@ -124,9 +124,9 @@ void TCanvas::LineTo(int X, int Y)
         const QPoint last = to - step;
         const QPoint topLeft(device(std::min(from.x(), last.x()), scale),
                              device(std::min(from.y(), last.y()), scale));
-        const QPoint bottomRight(device(std::max(from.x(), last.x()), scale) + width,
-                                 device(std::max(from.y(), last.y()), scale) + width);
-        painter.fillRect(QRect(topLeft, bottomRight - QPoint(1, 1)), clBlack);
+        const QPoint end(device(std::max(from.x(), last.x()), scale) + width,
+                         device(std::max(from.y(), last.y()), scale) + width);
+        painter.fillRect(QRect(topLeft, end - QPoint(1, 1)), clBlack);
     });
 }
 

@@ -45,10 +45,10 @@ struct TFont
 
 // What Qt (6.4 to 6.8) does not do: a painter scaled to the screen draws a
 // one-pixel pen one or two device pixels wide by where the line falls (at 1.5
-// and at 2), and a face of 11 pixels at 16.5 rather than the face of 17; and
-// nothing draws a picture again at a new scale (a QPicture replays its calls
-// through that same scaled painter). So the calls are kept, and drawn with
-// QPainter in device pixels.
+// and at 2), and scales a face of 11 pixels to 16.5 rather than draw the face
+// of 17; and nothing draws a picture again at a new scale (a QPicture replays
+// its calls through that same scaled painter). So the calls are kept, and
+// drawn with QPainter in device pixels.
 //
 // Drawing surface over a picture: a black one-pixel pen, a white brush and a font.
 // Coordinates are the picture's own pixels; with a scale above 1 the picture
