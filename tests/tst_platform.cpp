@@ -46,6 +46,7 @@ private slots:
     void fontSizesInPoints();
     void redrawnAtAScaleAsIfDrawnThere_data();
     void redrawnAtAScaleAsIfDrawnThere();
+    void drawingOnAPictureOfNoPixels();
     void editKeyHook();
     void editTakesAnyLength();
     void editSelectsOnFocus_data();
@@ -626,6 +627,22 @@ void TestPlatform::redrawnAtAScaleAsIfDrawnThere()
     QCOMPARE(coloursIn(redrawn),
              (QSet<QRgb>{clBlack.rgb(), clWhite.rgb(), clOlive.rgb(), clGreen.rgb()}));
     QCOMPARE(redrawn, there);
+}
+
+// An image laid out at no size has a picture of no pixels: what is drawn on it
+// draws nothing and says nothing, at any scale.
+void TestPlatform::drawingOnAPictureOfNoPixels()
+{
+    QTest::failOnWarning(QRegularExpression(u"."_s));
+    QImage picture;
+    TCanvas canvas(picture, {}, 1);
+    canvas.Redraw(1);
+    canvas.FillRect({0, 0, 10, 10});
+    canvas.MoveTo(0, 0);
+    canvas.LineTo(5, 0);
+    canvas.TextOut(0, 0, u"1"_s);
+    canvas.Redraw(2);
+    QVERIFY(picture.isNull());
 }
 
 void TestPlatform::editKeyHook()

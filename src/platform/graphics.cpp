@@ -80,7 +80,8 @@ TCanvas::TCanvas(QImage &picture, QSize size, qreal scale)
 
 void TCanvas::draw(Call call)
 {
-    {
+    // A picture of no pixels takes no painter.
+    if (!FPicture.isNull()) {
         QPainter painter(&FPicture);
         call(painter, FScale);
     }
@@ -94,6 +95,8 @@ void TCanvas::Redraw(qreal scale)
     FScale = scale;
     FPicture = QImage(deviceSize(FSize, scale), QImage::Format_RGB32);
     FPicture.fill(clWhite);
+    if (FPicture.isNull())
+        return;
     QPainter painter(&FPicture);
     for (const Call &call : FCalls)
         call(painter, scale);
