@@ -44,6 +44,9 @@ private slots:
     void lineToLeavesOutItsEnd();
     void textOutFillsItsBox();
     void fontSizesInPoints();
+    void redrawnAtAScaleAsIfDrawnThere_data();
+    void redrawnAtAScaleAsIfDrawnThere();
+    void drawingOnAPictureOfNoPixels();
     void editKeyHook();
     void editTakesAnyLength();
     void editSelectsOnFocus_data();
@@ -579,6 +582,67 @@ void TestPlatform::fontSizesInPoints()
     TCanvas canvas(picture);
     QCOMPARE(canvas.QtFont().pixelSize(), 11);
     QCOMPARE(canvas.QtFont().styleStrategy() & QFont::NoAntialias, QFont::NoAntialias);
+}
+
+void TestPlatform::redrawnAtAScaleAsIfDrawnThere_data()
+{
+    QTest::addColumn<qreal>("scale");
+    for (qreal scale : {1.25, 1.5, 2.0, 3.0})
+        QTest::newRow(qPrintable(QString::number(scale))) << scale;
+}
+
+// A picture drawn at one scale and drawn again at another is, pixel for pixel,
+// the picture drawn there: every call with the font it was made with, and
+// nothing from before the last fill of the whole picture.
+void TestPlatform::redrawnAtAScaleAsIfDrawnThere()
+{
+    QFETCH(qreal, scale);
+    const auto drawOn = [](TCanvas &canvas) {
+        canvas.MoveTo(3, 3);
+        canvas.LineTo(40, 30); // gone with the fill below
+        canvas.FillRect({0, 0, 60, 50});
+        canvas.MoveTo(19, 0);
+        canvas.LineTo(19, 50);
+        canvas.LineTo(0, 50);
+        canvas.MoveTo(59, 49);
+        canvas.LineTo(59, 10);
+        canvas.Font.Color = clOlive;
+        canvas.TextOut(2, 2, u"1"_s);
+        canvas.Font.Size = 35;
+        canvas.Font.Color = clGreen;
+        canvas.TextOut(21, 1, u"47"_s);
+        canvas.FillRect({25, 20, 7, 9});
+        canvas.Font = TFont{};
+        canvas.TextOut(3, 30, u"9"_s);
+    };
+    QImage there, redrawn;
+    TCanvas atScale(there, {60, 50}, scale);
+    atScale.Redraw(scale);
+    drawOn(atScale);
+    TCanvas atOne(redrawn, {60, 50}, 1);
+    atOne.Redraw(1);
+    drawOn(atOne);
+    atOne.Redraw(scale);
+    QCOMPARE(redrawn.size(), QSize(60, 50) * scale);
+    QCOMPARE(coloursIn(redrawn),
+             (QSet<QRgb>{clBlack.rgb(), clWhite.rgb(), clOlive.rgb(), clGreen.rgb()}));
+    QCOMPARE(redrawn, there);
+}
+
+// An image laid out at no size has a picture of no pixels: what is drawn on it
+// draws nothing and says nothing, at any scale.
+void TestPlatform::drawingOnAPictureOfNoPixels()
+{
+    QTest::failOnWarning(QRegularExpression(u"."_s));
+    QImage picture;
+    TCanvas canvas(picture, {}, 1);
+    canvas.Redraw(1);
+    canvas.FillRect({0, 0, 10, 10});
+    canvas.MoveTo(0, 0);
+    canvas.LineTo(5, 0);
+    canvas.TextOut(0, 0, u"1"_s);
+    canvas.Redraw(2);
+    QVERIFY(picture.isNull());
 }
 
 void TestPlatform::editKeyHook()

@@ -51,6 +51,26 @@ int penWidth(qreal scale)
     return std::max(1, int(std::lround(scale)));
 }
 
+// Where a pixel's pen dot begins in device pixels. The pen is as wide for every
+// line (penWidth), so on a scale such as 1.5 it may reach a device pixel into
+// the next pixel.
+int device(int coordinate, qreal scale)
+{
+    return int(std::floor(coordinate * scale));
+}
+
+// Where a box that begins at a pixel begins in device pixels: the nearest one,
+// which stays clear of a pen dot on the pixel before at every scale.
+int place(int coordinate, qreal scale)
+{
+    return int(std::floor(coordinate * scale + 0.5));
+}
+
+int sign(int value)
+{
+    return (value > 0) - (value < 0);
+}
+
 } // namespace
 
 TCanvas::TCanvas(QImage &picture, QSize size, qreal scale)
@@ -58,41 +78,14 @@ TCanvas::TCanvas(QImage &picture, QSize size, qreal scale)
 {
 }
 
-void TCanvas::MoveTo(int X, int Y)
+void TCanvas::draw(Call call)
 {
-    FPenPos = {X, Y};
-}
-
-void TCanvas::LineTo(int X, int Y)
-{
-    Drawing line{Drawing::Kind::Line, FPenPos, {X, Y}, {}, {}, {}};
-    draw(line);
-    FDrawings.push_back(std::move(line));
-    FPenPos = {X, Y};
-    changed();
-}
-
-void TCanvas::TextOut(int X, int Y, const QString &Text)
-{
-    Drawing text{Drawing::Kind::Text, {X, Y}, {}, {}, Text, Font};
-    draw(text);
-    FDrawings.push_back(std::move(text));
-    changed();
-}
-
-void TCanvas::FillRect(const QRect &rect)
-{
-    // What a fill of the whole picture covers can never show again.
-    if (rect.contains(QRect({}, FSize)))
-        FDrawings.clear();
-    Drawing fill{Drawing::Kind::Fill, {}, {}, rect, {}, {}};
-    draw(fill);
-    FDrawings.push_back(std::move(fill));
-    changed();
-}
-
-void TCanvas::changed() const
-{
+    // A picture of no pixels takes no painter.
+    if (!FPicture.isNull()) {
+        QPainter painter(&FPicture);
+        call(painter, FScale);
+    }
+    FCalls.push_back(std::move(call));
     if (OnChange)
         OnChange();
 }
@@ -102,8 +95,73 @@ void TCanvas::Redraw(qreal scale)
     FScale = scale;
     FPicture = QImage(deviceSize(FSize, scale), QImage::Format_RGB32);
     FPicture.fill(clWhite);
-    for (const Drawing &drawing : FDrawings)
-        draw(drawing);
+    if (FPicture.isNull())
+        return;
+    QPainter painter(&FPicture);
+    for (const Call &call : FCalls)
+        call(painter, scale);
+}
+
+void TCanvas::MoveTo(int X, int Y)
+{
+    FPenPos = {X, Y};
+}
+
+void TCanvas::LineTo(int X, int Y)
+{
+    const QPoint from = FPenPos, to(X, Y);
+    FPenPos = to;
+    draw([from, to](QPainter &painter, qreal scale) {
+        if (from == to)
+            return;
+        const int width = penWidth(scale);
+        const QPoint step(sign(to.x() - from.x()), sign(to.y() - from.y()));
+        if (step.x() && step.y()) {
+            painter.setPen(QPen(clBlack, width, Qt::SolidLine, Qt::FlatCap));
+            painter.drawLine(device(from.x(), scale), device(from.y(), scale),
+                             device(to.x(), scale), device(to.y(), scale));
+            return;
+        }
+        // A straight line is one band of the pen's width from the pen dot of its
+        // first pixel to that of its last; the end point is left out.
+        const QPoint last = to - step;
+        const QPoint topLeft(device(std::min(from.x(), last.x()), scale),
+                             device(std::min(from.y(), last.y()), scale));
+        const QPoint end(device(std::max(from.x(), last.x()), scale) + width,
+                         device(std::max(from.y(), last.y()), scale) + width);
+        painter.fillRect(QRect(topLeft, end - QPoint(1, 1)), clBlack);
+    });
+}
+
+void TCanvas::TextOut(int X, int Y, const QString &Text)
+{
+    draw([at = QPoint(X, Y), Text, font = Font](QPainter &painter, qreal scale) {
+        // The face at the device's own size, not the small one enlarged.
+        QFont face;
+        face.setFamilies(WithFallbackFaces(font.Name));
+        face.setPixelSize(std::max(1, int(std::lround(PointsToPixels(font.Size) * scale))));
+        face.setStyleStrategy(QFont::NoAntialias);
+        const QFontMetrics metrics(face);
+        const QPoint origin(place(at.x(), scale), place(at.y(), scale));
+        painter.fillRect(QRect(origin, QSize(metrics.horizontalAdvance(Text), metrics.height())),
+                         clWhite);
+        painter.setFont(face);
+        painter.setPen(font.Color);
+        painter.drawText(origin.x(), origin.y() + metrics.ascent(), Text);
+    });
+}
+
+void TCanvas::FillRect(const QRect &rect)
+{
+    // What a fill of the whole picture covers can never show again.
+    if (rect.contains(QRect({}, FSize)))
+        FCalls.clear();
+    draw([rect](QPainter &painter, qreal scale) {
+        const QPoint topLeft(place(rect.left(), scale), place(rect.top(), scale));
+        const QPoint end(place(rect.right() + 1, scale), place(rect.bottom() + 1, scale));
+        if (end.x() > topLeft.x() && end.y() > topLeft.y())
+            painter.fillRect(QRect(topLeft, end - QPoint(1, 1)), clWhite);
+    });
 }
 
 QFont TCanvas::QtFont() const
@@ -113,108 +171,6 @@ QFont TCanvas::QtFont() const
     font.setPixelSize(PointsToPixels(Font.Size));
     font.setStyleStrategy(QFont::NoAntialias);
     return font;
-}
-
-void TCanvas::draw(const Drawing &drawing)
-{
-    switch (drawing.What) {
-    case Drawing::Kind::Fill:
-        fillDevice({place(drawing.Area.left()), place(drawing.Area.top()),
-                    place(drawing.Area.right() + 1) - place(drawing.Area.left()),
-                    place(drawing.Area.bottom() + 1) - place(drawing.Area.top())},
-                   clWhite.rgb());
-        break;
-    case Drawing::Kind::Line:
-        drawLine(drawing.From, drawing.To);
-        break;
-    case Drawing::Kind::Text:
-        drawText(drawing.From, drawing.Text, drawing.Font);
-        break;
-    }
-}
-
-// Where a pixel's pen dot begins in device pixels. The pen is as wide for every
-// line (penWidth), so on a scale such as 1.5 it may reach a device pixel into
-// the next pixel.
-int TCanvas::device(int coordinate) const
-{
-    return int(std::floor(coordinate * FScale));
-}
-
-// Where a box that begins at a pixel begins in device pixels: the nearest one,
-// which stays clear of a pen dot on the pixel before at every scale.
-int TCanvas::place(int coordinate) const
-{
-    return int(std::floor(coordinate * FScale + 0.5));
-}
-
-void TCanvas::fillDevice(const QRect &area, QRgb colour)
-{
-    const QRect clipped = area.intersected(FPicture.rect());
-    for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
-        auto *row = reinterpret_cast<QRgb *>(FPicture.scanLine(y));
-        std::fill(row + clipped.left(), row + clipped.right() + 1, colour);
-    }
-}
-
-void TCanvas::drawLine(QPoint from, QPoint to)
-{
-    const QRgb pen = clBlack.rgb();
-    const int width = penWidth(FScale);
-    // A straight line is one band of the pen's width, whatever the scale.
-    if (from.x() == to.x() || from.y() == to.y()) {
-        if (from == to)
-            return;
-        // The end point is left out.
-        const QPoint last = to - QPoint((to.x() > from.x()) - (to.x() < from.x()),
-                                        (to.y() > from.y()) - (to.y() < from.y()));
-        const int left = device(std::min(from.x(), last.x()));
-        const int top = device(std::min(from.y(), last.y()));
-        const int right = device(std::max(from.x(), last.x())) + width;
-        const int bottom = device(std::max(from.y(), last.y())) + width;
-        fillDevice({left, top, right - left, bottom - top}, pen);
-        return;
-    }
-    // Bresenham, so that every pixel is exactly the pen's and the last one is
-    // left out; each pixel a square big enough that the line has no gaps.
-    const int block = std::max(width, int(std::ceil(FScale)));
-    int x = from.x();
-    int y = from.y();
-    const int dx = std::abs(to.x() - x);
-    const int dy = -std::abs(to.y() - y);
-    const int sx = x < to.x() ? 1 : -1;
-    const int sy = y < to.y() ? 1 : -1;
-    int err = dx + dy;
-    while (x != to.x() || y != to.y()) {
-        fillDevice({device(x), device(y), block, block}, pen);
-        const int e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            x += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            y += sy;
-        }
-    }
-}
-
-void TCanvas::drawText(QPoint at, const QString &text, const TFont &font)
-{
-    // The face at the device's own size, not the small one enlarged.
-    QFont face;
-    face.setFamilies(WithFallbackFaces(font.Name));
-    face.setPixelSize(std::max(1, int(std::lround(PointsToPixels(font.Size) * FScale))));
-    face.setStyleStrategy(QFont::NoAntialias);
-    const QFontMetrics metrics(face);
-    const QPoint origin(place(at.x()), place(at.y()));
-    const QRect box(origin, QSize(metrics.horizontalAdvance(text), metrics.height()));
-
-    QPainter painter(&FPicture);
-    painter.setFont(face);
-    painter.fillRect(box, clWhite);
-    painter.setPen(font.Color);
-    painter.drawText(origin.x(), origin.y() + metrics.ascent(), text);
 }
 
 TImage::TImage(QWidget *parent) : QWidget(parent)
@@ -252,6 +208,11 @@ void TImage::paintEvent(QPaintEvent *)
 
 void TImage::mousePressEvent(QMouseEvent *event)
 {
+    // What Qt 6 does not do: it hands a child widget a press from the screen at
+    // whole pixels (QWidgetWindow::handleMouseEvent passes position().toPoint());
+    // the window's own place of it keeps the device pixel, and the image stands
+    // at whole pixels of the window.
+    //
     // The picture's pixel under the device pixel pressed: where its middle lies,
     // so that a press on either half of a line that is two device pixels wide
     // is a press on that line.
@@ -262,9 +223,6 @@ void TImage::mousePressEvent(QMouseEvent *event)
         const int p = int(std::floor((std::round(at * scale) + 0.5) / scale));
         return at >= 0 && at < size ? std::clamp(p, 0, size - 1) : p;
     };
-    // Qt hands a widget a press from the screen rounded to whole pixels; the
-    // window's own place of it keeps the device pixel, and the image stands at
-    // whole pixels of the window.
     QPointF pressed = event->position();
     if (pressed == QPointF(pressed.toPoint()))
         pressed += event->scenePosition() - QPointF(event->scenePosition().toPoint());

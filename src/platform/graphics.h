@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+class QPainter;
+
 // A mouse button pressed over a control, at (X, Y) in the control's pixels.
 using TMouseEvent = std::function<void(QObject *Sender, Qt::MouseButton Button,
                                        Qt::KeyboardModifiers Shift, int X, int Y)>;
@@ -41,6 +43,13 @@ struct TFont
     QColor Color = QColor(Qt::black);
 };
 
+// What Qt (6.4 to 6.8) does not do: a painter scaled to the screen draws a
+// one-pixel pen one or two device pixels wide by where the line falls (at 1.5
+// and at 2), and scales a face of 11 pixels to 16.5 rather than draw the face
+// of 17; and nothing draws a picture again at a new scale (a QPicture replays
+// its calls through that same scaled painter). So the calls are kept, and
+// drawn with QPainter in device pixels.
+//
 // Drawing surface over a picture: a black one-pixel pen, a white brush and a font.
 // Coordinates are the picture's own pixels; with a scale above 1 the picture
 // holds that many device pixels per pixel and everything is drawn at that
@@ -72,33 +81,15 @@ public:
     void Redraw(qreal scale);
 
 private:
-    struct Drawing
-    {
-        enum class Kind
-        {
-            Fill,
-            Line,
-            Text
-        } What;
-        QPoint From, To; // line ends; a text's place
-        QRect Area;      // filled rectangle
-        QString Text;
-        TFont Font;
-    };
-
-    void changed() const;
-    void draw(const Drawing &drawing);
-    void drawLine(QPoint from, QPoint to);
-    void drawText(QPoint at, const QString &text, const TFont &font);
-    int device(int coordinate) const;
-    int place(int coordinate) const;
-    void fillDevice(const QRect &area, QRgb colour);
+    // A drawing call: paints with the painter at the scale given.
+    using Call = std::function<void(QPainter &painter, qreal scale)>;
+    void draw(Call call);
 
     QImage &FPicture;
     QSize FSize;
     qreal FScale = 1;
     QPoint FPenPos;
-    std::vector<Drawing> FDrawings;
+    std::vector<Call> FCalls;
 };
 
 // A part of a picture with a name of its own, for screen readers: they see it as
@@ -110,6 +101,10 @@ struct TImageRegion
     std::function<void()> OnPress;
 };
 
+// What Qt does not do: a QLabel shows a picture, but gives screen readers no
+// parts of it to find and press, and a press on it loses the device pixel (see
+// mousePressEvent).
+//
 // A picture area: keeps a picture of its own size and shows it unscaled, drawn
 // at the screen's own resolution.
 class TImage : public QWidget
