@@ -51,10 +51,12 @@ TTextSpan TextUnit(const QString &text, int offset, QAccessible::TextBoundaryTyp
                    TTextSide side);
 
 // What screen readers see of a TEdit: its text, caret and selection, the
-// units of its text at any offset, and editing. Editing, caret and selection
-// behave as for any line edit of Qt's; the text questions answer every offset
-// without ever looping, and the text has one attribute run that covers all of
-// it (the field has no formatting), so a screen reader reads the value whole.
+// units of its text at any offset, and editing.
+//
+// Qt's own interface for a line edit (QAccessibleLineEdit) is private, so this
+// one implements Qt's public interfaces whole. Neither can it be wrapped: the
+// interface a factory gives is the field's one interface in Qt's cache, and Qt
+// makes no second one for the same field. The methods come in three groups.
 class TEditAccessible : public QAccessibleWidget,
                         public QAccessibleTextInterface,
                         public QAccessibleEditableTextInterface
@@ -63,13 +65,9 @@ public:
     explicit TEditAccessible(TEdit *edit);
     ~TEditAccessible() override;
 
-    // QAccessibleInterface
-    QString text(QAccessible::Text t) const override;
-    void setText(QAccessible::Text t, const QString &text) override;
-    QAccessible::State state() const override;
+    // Qt's line edit interface restated on QLineEdit's public API, as Qt 6.4
+    // and 6.8 answer: caret, selection, scrolling, the number of characters.
     void *interface_cast(QAccessible::InterfaceType t) override;
-
-    // QAccessibleTextInterface
     void selection(int selectionIndex, int *startOffset, int *endOffset) const override;
     int selectionCount() const override;
     void addSelection(int startOffset, int endOffset) override;
@@ -77,20 +75,38 @@ public:
     void setSelection(int selectionIndex, int startOffset, int endOffset) override;
     int cursorPosition() const override;
     void setCursorPosition(int position) override;
-    QString text(int startOffset, int endOffset) const override;
+    int characterCount() const override;
+    void scrollToSubstring(int startIndex, int endIndex) override;
+
+    // Workarounds for Qt's text questions, wrong in Qt 6.4.2 and 6.8.2 alike:
+    // - textAtOffset at the end of the text never returns for a word (Orca asks
+    //   it on Ctrl+Left at the end of a field), characters are cut between the
+    //   halves of a surrogate pair after Thai letters, and the neighbours of
+    //   the first and last units are {-1, -1}; here TextUnit answers them;
+    // - attributes gives an empty run at every offset, {offset, offset}, and
+    //   Orca splits the value into words at every run; here one run covers it.
     QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
                              int *startOffset, int *endOffset) const override;
     QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType,
                             int *startOffset, int *endOffset) const override;
     QString textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
                          int *endOffset) const override;
-    int characterCount() const override;
-    QRect characterRect(int offset) const override;
-    int offsetAtPoint(const QPoint &point) const override;
-    void scrollToSubstring(int startIndex, int endIndex) override;
     QString attributes(int offset, int *startOffset, int *endOffset) const override;
 
-    // QAccessibleEditableTextInterface
+    // The long text: above TLongText::LongFrom characters the field is in Qt's
+    // NoEcho mode, where Qt's interface reads the text as shown, that is
+    // nothing, calls the field a password field and has no character boxes.
+    // Here the text is read as it is, the boxes and offsets come from the
+    // field's own display, and every change goes through TEdit::SetText, so
+    // that a text growing long is never laid out whole (QLineEdit::setText,
+    // which Qt's interface calls, lays it out once). Below that length the
+    // boxes and offsets restate Qt's.
+    QString text(QAccessible::Text t) const override;
+    void setText(QAccessible::Text t, const QString &text) override;
+    QAccessible::State state() const override;
+    QString text(int startOffset, int endOffset) const override;
+    QRect characterRect(int offset) const override;
+    int offsetAtPoint(const QPoint &point) const override;
     void deleteText(int startOffset, int endOffset) override;
     void insertText(int offset, const QString &text) override;
     void replaceText(int startOffset, int endOffset, const QString &text) override;
