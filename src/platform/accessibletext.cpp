@@ -163,65 +163,12 @@ TEdit *TEditAccessible::edit() const
 
 // Qt's line edit interface, restated.
 
-void *TEditAccessible::interface_cast(QAccessible::InterfaceType t)
-{
-    if (t == QAccessible::TextInterface)
-        return static_cast<QAccessibleTextInterface *>(this);
-    if (t == QAccessible::EditableTextInterface)
-        return static_cast<QAccessibleEditableTextInterface *>(this);
-    return QAccessibleWidget::interface_cast(t);
-}
-
-void TEditAccessible::selection(int selectionIndex, int *startOffset, int *endOffset) const
-{
-    *startOffset = *endOffset = 0;
-    if (selectionIndex != 0)
-        return;
-    *startOffset = edit()->selectionStart();
-    *endOffset = edit()->selectionEnd();
-}
-
-int TEditAccessible::selectionCount() const
-{
-    return edit()->hasSelectedText() ? 1 : 0;
-}
-
-void TEditAccessible::addSelection(int startOffset, int endOffset)
-{
-    setSelection(0, startOffset, endOffset);
-}
-
-void TEditAccessible::removeSelection(int selectionIndex)
-{
-    if (selectionIndex == 0)
-        edit()->deselect();
-}
-
+// The length without overflow, from offsets anywhere in the int range: Qt's
+// own subtracts them in int (Qt 5 and 6 alike).
 void TEditAccessible::setSelection(int selectionIndex, int startOffset, int endOffset)
 {
     if (selectionIndex == 0)
         edit()->setSelection(startOffset, lengthBetween(startOffset, endOffset));
-}
-
-int TEditAccessible::cursorPosition() const
-{
-    return edit()->cursorPosition();
-}
-
-void TEditAccessible::setCursorPosition(int position)
-{
-    edit()->setCursorPosition(position);
-}
-
-int TEditAccessible::characterCount() const
-{
-    return int(edit()->text().size());
-}
-
-void TEditAccessible::scrollToSubstring(int startIndex, int endIndex)
-{
-    edit()->setCursorPosition(endIndex);
-    edit()->setCursorPosition(startIndex);
 }
 
 // Workarounds for Qt's text questions.
