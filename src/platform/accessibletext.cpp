@@ -146,7 +146,7 @@ TTextSpan TextUnit(const QString &text, int offset, QAccessible::TextBoundaryTyp
     return at;
 }
 
-// TEditAccessible
+// TEditAccessible: Qt's line edit interface, restated.
 
 TEditAccessible::TEditAccessible(TEdit *edit) : QAccessibleWidget(edit, QAccessible::EditableText)
 {
@@ -160,8 +160,6 @@ TEdit *TEditAccessible::edit() const
 {
     return static_cast<TEdit *>(widget());
 }
-
-// Qt's line edit interface, restated.
 
 // The length without overflow, from offsets anywhere in the int range: Qt's
 // own subtracts them in int (Qt 5 and 6 alike).
