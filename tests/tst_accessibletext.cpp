@@ -5,6 +5,8 @@
 #include "platform/longtext.h"
 
 #include <QAccessible>
+#include <QLineEdit>
+#include <QTextBoundaryFinder>
 
 #include <climits>
 #include <memory>
@@ -79,6 +81,7 @@ private slots:
     void editing();
     void characterBoxes();
     void longFieldReadAsItIs();
+    void qtStillNeedsTheWorkarounds();
 
 private:
     QAccessibleTextInterface *text() const { return FAccessible->textInterface(); }
@@ -528,6 +531,30 @@ void TestAccessibleText::longFieldReadAsItIs()
     FAccessible->setText(QAccessible::Value, u"10"_s);
     QCOMPARE(FEdit->text(), u"10"_s);
     QVERIFY(!FEdit->LongTextBox(0));
+}
+
+// What Qt gets wrong itself, asked of a plain line edit with Qt's own
+// interface. Once a Qt passes one of these, its workaround can go.
+void TestAccessibleText::qtStillNeedsTheWorkarounds()
+{
+    auto *plain = new QLineEdit(FWindow.get());
+    QAccessibleTextInterface *qts = QAccessible::queryAccessibleInterface(plain)->textInterface();
+    QVERIFY(qts);
+    QVERIFY(!dynamic_cast<TEditAccessible *>(QAccessible::queryAccessibleInterface(plain)));
+
+    plain->setText(u"10 20"_s);
+    int start = 0;
+    int end = 0;
+    qts->attributes(1, &start, &end);
+    QEXPECT_FAIL("", "Qt 6.4.2 and 6.8.2 give an empty attribute run at every offset", Continue);
+    QCOMPARE((TTextSpan{start, end}), (TTextSpan{0, 5}));
+
+    const QString thai = u"สวัสดี😀"_s;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, thai);
+    graphemes.setPosition(7);
+    QEXPECT_FAIL("", "Qt 6.4.2 and 6.8.2 cut the emoji's surrogate pair after Thai letters",
+                 Continue);
+    QVERIFY(!graphemes.isAtBoundary());
 }
 
 ZORVEL_GUI_TEST_MAIN(TestAccessibleText)

@@ -109,6 +109,7 @@ public:
     //   the first and last units are {-1, -1}; here TextUnit answers them;
     // - attributes gives an empty run at every offset, {offset, offset}, and
     //   Orca cuts the line it reads at every run; here one run covers the text.
+    // The test qtStillNeedsTheWorkarounds tells when a Qt does these itself.
     QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
                              int *startOffset, int *endOffset) const override;
     QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType,
