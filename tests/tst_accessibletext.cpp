@@ -2,8 +2,11 @@
 
 #include "platform/accessibletext.h"
 #include "platform/controls.h"
+#include "platform/longtext.h"
 
 #include <QAccessible>
+#include <QLineEdit>
+#include <QTextBoundaryFinder>
 
 #include <climits>
 #include <memory>
@@ -77,6 +80,8 @@ private slots:
     void caretAndSelection();
     void editing();
     void characterBoxes();
+    void longFieldReadAsItIs();
+    void qtStillNeedsTheWorkarounds();
 
 private:
     QAccessibleTextInterface *text() const { return FAccessible->textInterface(); }
@@ -134,6 +139,7 @@ void TestAccessibleText::fieldsGetTheInterface()
     QVERIFY(state.selectableText);
     QVERIFY(!state.readOnly);
     QVERIFY(!state.multiLine);
+    QVERIFY(!state.passwordEdit);
     FEdit->setFocus();
     QVERIFY(FAccessible->state().focused);
 
@@ -475,6 +481,80 @@ void TestAccessibleText::characterBoxes()
     FEdit->setText(u"Ш1"_s);
     QVERIFY(qAbs(text()->characterRect(1).left() - corner.x() -
                  metrics.horizontalAdvance(u"Ш"_s)) <= 1);
+}
+
+// A text too long for Qt's own display is shown by the field itself, with
+// Qt's line edit told to show nothing: a screen reader still reads the text
+// as it is, never as a password, with boxes where the field shows it.
+void TestAccessibleText::longFieldReadAsItIs()
+{
+    FEdit->setGeometry(0, 20, 200, 21);
+    const QString content = u"1978 "_s.repeated(TLongText::LongFrom / 5 + 1);
+    const int length = int(content.size());
+    FEdit->SetText(content);
+    QVERIFY(FEdit->LongTextBox(0));
+
+    QCOMPARE(FAccessible->text(QAccessible::Value), content);
+    QCOMPARE(text()->characterCount(), length);
+    QCOMPARE(text()->text(5, 9), u"1978"_s);
+    int start = 0;
+    int end = 0;
+    QCOMPARE(text()->textAtOffset(7, QAccessible::WordBoundary, &start, &end), u"1978 "_s);
+    QCOMPARE((TTextSpan{start, end}), (TTextSpan{5, 10}));
+    const QAccessible::State state = FAccessible->state();
+    QVERIFY(state.editable);
+    QVERIFY(!state.passwordEdit);
+
+    // The caret is at the end, in view: the box of a character there lies in
+    // the field and gives back its offset; the first character is out of view,
+    // before the field.
+    const QRect field(FEdit->mapToGlobal(QPoint(0, 0)), FEdit->size());
+    const int last = length - 3;
+    const QRect box = text()->characterRect(last);
+    QVERIFY(!box.isEmpty());
+    QVERIFY2(
+        field.contains(box),
+        qPrintable(u"%1,%2 %3x%4"_s.arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())));
+    // As with Qt's own boxes, the box is measured from the field's corner and
+    // the offset from where the text is drawn, a frame and margin further on.
+    QVERIFY(qAbs(text()->offsetAtPoint(QPoint(box.left() + 1, box.center().y())) - last) <= 1);
+    const QRect first = text()->characterRect(0);
+    QVERIFY(!first.isEmpty());
+    QVERIFY(first.right() < field.left());
+
+    editable()->insertText(0, u"x"_s);
+    QCOMPARE(FEdit->text(), u"x"_s + content);
+    editable()->replaceText(0, 5, u"12"_s);
+    QCOMPARE(FEdit->text(), u"12"_s + content.mid(4));
+    editable()->deleteText(0, 2);
+    QCOMPARE(FEdit->text(), content.mid(4));
+    FAccessible->setText(QAccessible::Value, u"10"_s);
+    QCOMPARE(FEdit->text(), u"10"_s);
+    QVERIFY(!FEdit->LongTextBox(0));
+}
+
+// What Qt gets wrong itself, asked of a plain line edit with Qt's own
+// interface. Once a Qt passes one of these, its workaround can go.
+void TestAccessibleText::qtStillNeedsTheWorkarounds()
+{
+    auto *plain = new QLineEdit(FWindow.get());
+    QAccessibleTextInterface *qts = QAccessible::queryAccessibleInterface(plain)->textInterface();
+    QVERIFY(qts);
+    QVERIFY(!dynamic_cast<TEditAccessible *>(QAccessible::queryAccessibleInterface(plain)));
+
+    plain->setText(u"10 20"_s);
+    int start = 0;
+    int end = 0;
+    qts->attributes(1, &start, &end);
+    QEXPECT_FAIL("", "Qt 6.4.2 and 6.8.2 give an empty attribute run at every offset", Continue);
+    QCOMPARE((TTextSpan{start, end}), (TTextSpan{0, 5}));
+
+    const QString thai = u"สวัสดี😀"_s;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, thai);
+    graphemes.setPosition(7);
+    QEXPECT_FAIL("", "Qt 6.4.2 and 6.8.2 cut the emoji's surrogate pair after Thai letters",
+                 Continue);
+    QVERIFY(!graphemes.isAtBoundary());
 }
 
 ZORVEL_GUI_TEST_MAIN(TestAccessibleText)

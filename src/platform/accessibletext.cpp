@@ -73,9 +73,9 @@ public:
 
     bool operator()(int position)
     {
-        // Qt's own boundaries can fall between the halves of a surrogate pair
-        // (Qt 6.4, in a text with Thai letters before an emoji); a character
-        // is never cut.
+        // QTextBoundaryFinder puts a grapheme boundary between the halves of
+        // a surrogate pair after Thai letters (Qt 6.4.2 and 6.8.2: at 7 in
+        // "สวัสดี😀"); a character is never cut.
         if (FText[position].isLowSurrogate() && FText[position - 1].isHighSurrogate())
             return false;
         FFinder.setPosition(position);
@@ -146,7 +146,7 @@ TTextSpan TextUnit(const QString &text, int offset, QAccessible::TextBoundaryTyp
     return at;
 }
 
-// TEditAccessible
+// TEditAccessible: Qt's line edit interface, restated.
 
 TEditAccessible::TEditAccessible(TEdit *edit) : QAccessibleWidget(edit, QAccessible::EditableText)
 {
@@ -161,88 +161,15 @@ TEdit *TEditAccessible::edit() const
     return static_cast<TEdit *>(widget());
 }
 
-QString TEditAccessible::text(QAccessible::Text t) const
-{
-    if (t == QAccessible::Value && !edit()->text().isEmpty())
-        return edit()->text();
-    return QAccessibleWidget::text(t);
-}
-
-void TEditAccessible::setText(QAccessible::Text t, const QString &text)
-{
-    if (t == QAccessible::Value)
-        edit()->SetText(text);
-    else
-        QAccessibleWidget::setText(t, text);
-}
-
-QAccessible::State TEditAccessible::state() const
-{
-    QAccessible::State state = QAccessibleWidget::state();
-    if (edit()->isReadOnly())
-        state.readOnly = true;
-    else
-        state.editable = true;
-    state.selectableText = true;
-    return state;
-}
-
-void *TEditAccessible::interface_cast(QAccessible::InterfaceType t)
-{
-    if (t == QAccessible::TextInterface)
-        return static_cast<QAccessibleTextInterface *>(this);
-    if (t == QAccessible::EditableTextInterface)
-        return static_cast<QAccessibleEditableTextInterface *>(this);
-    return QAccessibleWidget::interface_cast(t);
-}
-
-void TEditAccessible::selection(int selectionIndex, int *startOffset, int *endOffset) const
-{
-    *startOffset = *endOffset = 0;
-    if (selectionIndex != 0)
-        return;
-    *startOffset = edit()->selectionStart();
-    *endOffset = edit()->selectionEnd();
-}
-
-int TEditAccessible::selectionCount() const
-{
-    return edit()->hasSelectedText() ? 1 : 0;
-}
-
-void TEditAccessible::addSelection(int startOffset, int endOffset)
-{
-    setSelection(0, startOffset, endOffset);
-}
-
-void TEditAccessible::removeSelection(int selectionIndex)
-{
-    if (selectionIndex == 0)
-        edit()->deselect();
-}
-
+// The length without overflow, from offsets anywhere in the int range: Qt's
+// own subtracts them in int (Qt 5 and 6 alike).
 void TEditAccessible::setSelection(int selectionIndex, int startOffset, int endOffset)
 {
     if (selectionIndex == 0)
         edit()->setSelection(startOffset, lengthBetween(startOffset, endOffset));
 }
 
-int TEditAccessible::cursorPosition() const
-{
-    return edit()->cursorPosition();
-}
-
-void TEditAccessible::setCursorPosition(int position)
-{
-    edit()->setCursorPosition(position);
-}
-
-QString TEditAccessible::text(int startOffset, int endOffset) const
-{
-    if (startOffset > endOffset)
-        return {};
-    return edit()->text().mid(startOffset, qsizetype(endOffset) - startOffset);
-}
+// Workarounds for Qt's text questions.
 
 QString TEditAccessible::unitText(int offset, QAccessible::TextBoundaryType boundaryType,
                                   TTextSide side, int *startOffset, int *endOffset) const
@@ -279,11 +206,59 @@ QString TEditAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType 
     return unitText(offset, boundaryType, TTextSide::At, startOffset, endOffset);
 }
 
-int TEditAccessible::characterCount() const
+QString TEditAccessible::attributes(int offset, int *startOffset, int *endOffset) const
 {
-    return int(edit()->text().size());
+    // No formatting: one run, all of the text, at every offset in it.
+    const int length = characterCount();
+    if (offset < 0 || offset > length) {
+        *startOffset = *endOffset = -1;
+        return {};
+    }
+    *startOffset = 0;
+    *endOffset = length;
+    return {};
 }
 
+// The long text.
+
+QString TEditAccessible::text(QAccessible::Text t) const
+{
+    if (t == QAccessible::Value && !edit()->text().isEmpty())
+        return edit()->text();
+    return QAccessibleWidget::text(t);
+}
+
+void TEditAccessible::setText(QAccessible::Text t, const QString &text)
+{
+    if (t == QAccessible::Value)
+        edit()->SetText(text);
+    else
+        QAccessibleWidget::setText(t, text);
+}
+
+QAccessible::State TEditAccessible::state() const
+{
+    QAccessible::State state = QAccessibleWidget::state();
+    if (edit()->isReadOnly())
+        state.readOnly = true;
+    else
+        state.editable = true;
+    state.selectableText = true;
+    return state;
+}
+
+QString TEditAccessible::text(int startOffset, int endOffset) const
+{
+    if (startOffset > endOffset)
+        return {};
+    return edit()->text().mid(startOffset, qsizetype(endOffset) - startOffset);
+}
+
+// Below TLongText::LongFrom, Qt's boxes restated: the character's place in the
+// line as the field lays it out (Qt's own layout is private), measured from
+// the field's top-left corner and its top text margin. Screen readers sort
+// what they review into lines by these boxes; at the field's top the value is
+// read on the line of its label.
 const QTextLayout &TEditAccessible::layout() const
 {
     const QString content = edit()->text();
@@ -312,10 +287,6 @@ const QTextLayout &TEditAccessible::layout() const
     return *FLayout;
 }
 
-// The box a line edit of Qt's gives: the character's place in the laid-out
-// line, measured from the field's top-left corner and its top text margin.
-// Screen readers sort what they review into lines by these boxes; at the
-// field's top the value is read on the line of its label.
 QRect TEditAccessible::characterRect(int offset) const
 {
     if (offset < 0 || offset >= characterCount())
@@ -335,25 +306,6 @@ int TEditAccessible::offsetAtPoint(const QPoint &point) const
     if (const std::optional<int> shown = edit()->LongTextOffsetAt(edit()->mapFromGlobal(point)))
         return *shown;
     return edit()->cursorPositionAt(edit()->mapFromGlobal(point));
-}
-
-void TEditAccessible::scrollToSubstring(int startIndex, int endIndex)
-{
-    edit()->setCursorPosition(endIndex);
-    edit()->setCursorPosition(startIndex);
-}
-
-QString TEditAccessible::attributes(int offset, int *startOffset, int *endOffset) const
-{
-    // No formatting: one run, all of the text, at every offset in it.
-    const int length = characterCount();
-    if (offset < 0 || offset > length) {
-        *startOffset = *endOffset = -1;
-        return {};
-    }
-    *startOffset = 0;
-    *endOffset = length;
-    return {};
 }
 
 void TEditAccessible::deleteText(int startOffset, int endOffset)
