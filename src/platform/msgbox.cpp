@@ -129,8 +129,7 @@ void TMessageText::paintEvent(QPaintEvent *event)
 }
 
 TMessageForm::TMessageForm(const QString &caption, const QString &text, Kind kind, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    : QDialog(parent, Qt::MSWindowsFixedSizeDialogHint) // QDialog adds title and close button
 {
     setWindowTitle(caption);
     setModal(true);
