@@ -159,6 +159,8 @@ void TestSysUtils::copy_data()
     QTest::newRow("count clipped") << u"1978"_s << 3 << 10 << u"78"_s;
     QTest::newRow("index below 1") << u"1978"_s << 0 << 2 << u"19"_s;
     QTest::newRow("zero count") << u"1978"_s << 1 << 0 << QString();
+    QTest::newRow("negative count") << u"1978"_s << 2 << -1 << QString();
+    QTest::newRow("index far past end") << u"1978"_s << 1000000 << 5 << QString();
     QTest::newRow("empty text") << QString() << 1 << 1 << QString();
     QTest::newRow("Cyrillic") << u"ёж"_s << 2 << 1 << u"ж"_s;
 }

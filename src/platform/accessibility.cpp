@@ -15,9 +15,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A label named by its own text alone. Qt names an empty label after the group
-// box it sits in, so a screen reader would read the box's title a second time,
-// in a place where the window shows nothing.
+// Qt names an empty label after the group box it sits in (QAccessibleDisplay
+// falls back on QAccessibleWidget's name, which is the box's title), so a
+// screen reader would read the title a second time where the window shows
+// nothing: a label named by its own text alone. QAccessibleDisplay is private
+// to Qt, so its buddy relation is restated here.
 class TLabelAccessible : public QAccessibleWidget
 {
 public:
@@ -47,9 +49,10 @@ private:
     QLabel *label() const { return static_cast<QLabel *>(widget()); }
 };
 
-// The text of a message box: it labels the box. Screen readers then read it
-// once, as the box's text; as a label of no control they would read it as
-// well as the box's description, which holds the same text.
+// Qt relates a label only to its buddy: the text of a message box labels the
+// box. Screen readers then read it once, as the box's text; as a label of no
+// control they would read it as well as the box's description, which holds
+// the same text.
 class TMessageTextAccessible : public TLabelAccessible
 {
 public:
@@ -68,6 +71,7 @@ public:
     }
 };
 
+// Qt has no interface for a plain QObject: the notification TAnnouncement is.
 class TAnnouncementAccessible : public QAccessibleObject
 {
 public:
@@ -98,7 +102,8 @@ QAccessibleInterface *platformFactory(const QString &className, QObject *object)
     // Qt asks once for each class of the object's, the most derived first.
     if (className == u"TAnnouncement")
         return new TAnnouncementAccessible(static_cast<TAnnouncement *>(object));
-    // Screen readers hear a message box as an alert, with its whole text.
+    // Qt makes an alert of a QMessageBox only, any other QDialog a dialog:
+    // screen readers hear a message box as an alert, with its whole text.
     if (className == u"TMessageForm")
         return new QAccessibleWidget(static_cast<TMessageForm *>(object),
                                      QAccessible::AlertMessage);
@@ -106,14 +111,16 @@ QAccessibleInterface *platformFactory(const QString &className, QObject *object)
         return new TMessageTextAccessible(static_cast<TMessageText *>(object));
     if (className == u"TLabel")
         return new TLabelAccessible(static_cast<TLabel *>(object));
-    // A window with a frame and a title, not a filler.
+    // Qt's factory gives a plain QWidget, a top-level one too, the role Client,
+    // a filler over AT-SPI: a window with a frame and a title.
     if (className == u"TForm")
         return new QAccessibleWidget(static_cast<TForm *>(object), QAccessible::Window);
     return nullptr;
 }
 
-// A field's selection as it takes or leaves the focus is not heard on its own:
-// the screen reader says it with the field it moves to ("12 selected"), and the
+// Qt reports every change of a field's selection, also the one the field makes
+// as it takes or leaves the focus; that one is not heard on its own: the
+// screen reader says it with the field it moves to ("12 selected"), and the
 // field it leaves has nothing more to say.
 bool heard(QAccessibleEvent *event)
 {

@@ -36,7 +36,8 @@ namespace {
 constexpr bool BridgeSpeaksLogicalPixels = QT_VERSION < QT_VERSION_CHECK(7, 0, 0);
 
 // The object paths of AT-SPI, under which Qt's bridge answers for every
-// accessible of the program, and the name Qt gives its connection to the bus.
+// accessible of the program, and the name Qt gives its connection to the bus
+// (QAtSpiDBusConnection::connectA11yBus).
 const QString AccessiblePath = QStringLiteral("/org/a11y/atspi/accessible");
 const QString RootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
 const QString NullPath = QStringLiteral("/org/a11y/atspi/null");

@@ -7,6 +7,19 @@ class QAccessibleEvent;
 class QAccessibleInterface;
 class QWindow;
 
+// What Qt's AT-SPI bridge does not do (qtbase's src/gui/accessible/linux/):
+// - it gives places and sizes in logical pixels (AtSpiAdaptor), in every Qt 6;
+// - it joins the accessibility bus once: QAtSpiDBusConnection asks for the
+//   bus's address again only when accessibility is turned on or off
+//   (checkEnabledState), so a restarted bus never hears from it.
+// This relies on three internals of the bridge, read in its sources (the Qt
+// 6.6 revision and a later one with 6.9's accessible ids) and run with Qt 6.4.2
+// and 6.8.2: its D-Bus connection is named "a11y" (connectA11yBus); it answers
+// under /org/a11y/atspi/accessible as one QDBusVirtualObject registered with
+// SubPath (QSpiAccessibleBridge::updateStatus); and it takes every event from
+// QAccessible::updateAccessibility while no update handler is installed. A Qt
+// that changes one of them is to be read again before this is trusted there.
+//
 // What screen readers reach of the program over the AT-SPI accessibility bus,
 // beside Qt's own bridge:
 // - places and sizes in the screen's device pixels, and points asked about in

@@ -11,6 +11,7 @@
 
 namespace {
 
+// A region of a picture: no object of its own, so no interface Qt would make.
 class TImageRegionAccessible : public QAccessibleInterface, public QAccessibleActionInterface
 {
 public:
@@ -95,6 +96,7 @@ private:
     qsizetype FIndex;
 };
 
+// QAccessibleWidget counts child widgets only: the picture has its regions.
 class TImageAccessible : public QAccessibleWidget
 {
 public:
@@ -106,6 +108,7 @@ public:
             QAccessible::deleteAccessibleInterface(id);
     }
 
+    // QAccessibleObject::childAt finds a region by its place on the screen.
     int childCount() const override { return int(image()->Regions().size()); }
 
     QAccessibleInterface *child(int index) const override
@@ -128,17 +131,6 @@ public:
                 return int(i) < childCount() ? int(i) : -1;
         }
         return -1;
-    }
-
-    QAccessibleInterface *childAt(int x, int y) const override
-    {
-        const QPoint at = image()->mapFromGlobal(QPoint(x, y));
-        const QList<TImageRegion> &regions = image()->Regions();
-        for (qsizetype i = 0; i < regions.size(); ++i) {
-            if (regions[i].Rect.contains(at))
-                return child(int(i));
-        }
-        return nullptr;
     }
 
 private:

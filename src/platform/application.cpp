@@ -26,6 +26,8 @@ namespace {
 constexpr int HintPause = 500;      // ms the mouse rests before a hint shows
 constexpr int HintHidePause = 2500; // ms a hint stays
 
+// Qt takes a tooltip's delay only from the style (SH_ToolTip_WakeUpDelay; the
+// Windows style says 700 ms): the hints show after the program's own pause.
 class TStyle : public QProxyStyle
 {
 public:
@@ -40,9 +42,10 @@ public:
     }
 };
 
-// Qt's application object, with the last net under the handlers' own guards:
-// only an error thrown outside every handler gets here, already unwound
-// through Qt's frames.
+// Qt does not carry exceptions through its event delivery (an exception that
+// leaves an event handler or a slot Qt called is undefined behaviour): the
+// last net under the handlers' own guards. Only an error thrown outside every
+// handler gets here, already unwound through Qt's frames.
 class TQtApplication : public QApplication
 {
 public:
@@ -68,7 +71,9 @@ void showBox(const QString &text, TMessageForm::Kind kind)
     const QPointer<QWidget> owner = QApplication::activeWindow();
     TMessageForm box(caption, text, kind, owner);
     box.exec();
-    // Input goes back to the window the box interrupted.
+    // Qt leaves the window the box interrupted to the window system to
+    // activate again; with no window manager (the offscreen platform, a bare X
+    // server) none would be active and typing would go nowhere.
     if (owner)
         owner->activateWindow();
 }
@@ -101,10 +106,7 @@ void reportInErrorBox(const std::exception_ptr &error)
 
 QString TitleFromFileName(const QString &path)
 {
-    QString name = QFileInfo(path).fileName();
-    const qsizetype dot = name.indexOf(u'.');
-    if (dot >= 0)
-        name.truncate(dot);
+    const QString name = QFileInfo(path).baseName();
     return name.left(1) + name.mid(1).toLower();
 }
 
@@ -128,14 +130,12 @@ void ShowErrorBox(const QString &message)
 TApplication::TApplication(int &argc, char **argv)
 {
     TDisplayStart start(argc > 0 ? argv[0] : nullptr);
-    // The window is laid out in pixels at 96 dpi and follows the desktop's scale
-    // exactly, 144 dpi giving 1.5 rather than a rounded 2, so that window,
-    // boxes and tooltips all come out at the size the desktop asks for.
-    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
-        Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+    // The window follows the desktop's scale exactly (144 dpi gives 1.5, not a
+    // rounded 2): Qt 6's own default, PassThrough.
 
-    // Nothing on the command line is Qt's to take: no option of its own changes
-    // the window, its style or its display.
+    // QApplication takes its own options out of the command line (-style,
+    // -platform, -display, -reverse, -qwindowgeometry...): none of them is to
+    // change the window, its style or its display, so Qt sees the name alone.
     static char fallbackName[] = "Zorvel";
     FQtArgv[0] = argc > 0 && argv[0] ? argv[0] : fallbackName;
     FQtApp = std::make_unique<TQtApplication>(FQtArgc, FQtArgv);
@@ -161,6 +161,8 @@ void TApplication::adoptForm(TForm *form)
         FMainForm = form;
         QApplication::setWindowIcon(form->windowIcon());
     }
+    // Qt keeps a hint up for a time it reckons from the text's length, unless
+    // the widget says otherwise; no setting holds for every widget.
     for (QWidget *control : form->findChildren<QWidget *>())
         control->setToolTipDuration(HintHidePause);
     form->DoCreate();

@@ -1,8 +1,10 @@
 #pragma once
 
-// The net under every event handler: whatever a handler throws is caught in
-// the handler's own frame and handed to the error reporter, so that no error
-// ever travels through Qt's signal emission or event delivery.
+// Qt does not carry exceptions through its signal emission or event delivery
+// (an exception that leaves a slot or an event handler Qt called is undefined
+// behaviour): the net under every event handler. Whatever a handler throws is
+// caught in the handler's own frame and handed to the error reporter, so that
+// no error ever travels through Qt.
 
 #include <exception>
 #include <utility>

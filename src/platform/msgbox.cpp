@@ -38,9 +38,7 @@ QRect screenRect()
 
 } // namespace
 
-// Characters laid out at a time. Qt's line breaking takes time in proportion to
-// the rest of a word for each line it breaks out of it, so a long word is laid
-// out a piece at a time.
+// Characters laid out at a time, so that a long word is laid out a piece at a time.
 constexpr qsizetype PieceLength = 2048;
 
 TMessageText::TMessageText(const QString &text, int maxWidth, QWidget *parent)
@@ -131,8 +129,7 @@ void TMessageText::paintEvent(QPaintEvent *event)
 }
 
 TMessageForm::TMessageForm(const QString &caption, const QString &text, Kind kind, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    : QDialog(parent, Qt::MSWindowsFixedSizeDialogHint) // QDialog adds title and close button
 {
     setWindowTitle(caption);
     setModal(true);
@@ -195,7 +192,8 @@ bool TMessageForm::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-// The keys that scroll the text, while the OK button keeps the focus.
+// The keys that scroll the text, while the OK button keeps the focus: a
+// QScrollArea scrolls by keys only while it has the focus itself.
 bool TMessageForm::scrollByKey(const QKeyEvent *key)
 {
     const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
@@ -232,6 +230,8 @@ void TMessageForm::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     CentreOnScreen(this);
 
+    // As QMessageBox::showEvent does, which QDialog does not: screen readers
+    // read the box out as it comes up.
     QAccessibleEvent alert(this, QAccessible::Alert);
     QAccessible::updateAccessibility(&alert);
 }

@@ -10,11 +10,13 @@
 class QPushButton;
 class QScrollArea;
 
+// What QLabel does not do: a word longer than the line wraps anywhere (QLabel's
+// word wrap breaks at word boundaries only), and a long text costs no more
+// than its length (QLabel lays it out in one go, and Qt's line breaking takes
+// time in proportion to the rest of a word for each line it breaks out of it).
 // Plain text laid out the way the message boxes show it: "\r\n", "\r" and "\n"
-// each start a line; lines wrap at word boundaries (or anywhere, for a word
-// longer than the line) within a width limit. The whole text is laid out, piece
-// by piece, so that even a word of a million characters costs no more than its
-// length; only the lines in view are painted.
+// each start a line; lines wrap within a width limit. The whole text is laid
+// out piece by piece; only the lines in view are painted.
 class TMessageText : public QLabel
 {
     Q_OBJECT
@@ -59,9 +61,12 @@ private:
     int FLineHeight = 0;
 };
 
-// The modal box of ShowMessage and of the general error box. A text taller than
-// the screen allows scrolls inside the box; the keys that scroll it work while
-// the OK button keeps the focus.
+// What QMessageBox does not do: it wraps its text at 500 pixels (or half the
+// screen, if less), never scrolls it however tall it is, and its layout and keys are its own
+// (QMessageBoxPrivate::updateSize). The modal box of ShowMessage and of the
+// general error box: the text up to half the screen wide; a text taller than
+// the screen allows scrolls inside the box, by keys that work while the OK
+// button keeps the focus.
 class TMessageForm : public QDialog
 {
     Q_OBJECT

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <span>
 
+// Qt's translations look texts up by their source text, not by a number: the
+// program's string table, looked up by id.
 // One entry of a program's string table; Text is null-terminated and lives as long as the program.
 struct TResString
 {

@@ -104,9 +104,6 @@ QString IntToStr(int value)
 
 QStringView Copy(QStringView text, qsizetype index, qsizetype count)
 {
-    if (index < 1)
-        index = 1;
-    if (index > text.size() || count <= 0)
-        return {};
-    return text.sliced(index - 1, std::min(count, text.size() - index + 1));
+    // mid clips the piece to the text; a negative count would take all the rest.
+    return count > 0 ? text.mid(std::max<qsizetype>(index, 1) - 1, count) : QStringView();
 }

@@ -6,7 +6,8 @@
 
 #include <exception>
 
-// Text services and error classes the program's units are written against.
+// Text services and error classes the program's units are written against,
+// where Qt's own conversions read or write otherwise.
 
 // Base of every error the program raises; carries the message shown to the user.
 class Exception : public std::exception
@@ -36,16 +37,21 @@ public:
     using Exception::Exception;
 };
 
+// Not QString::toInt, which trims white space of every kind at both ends,
+// reads a leading 0 as octal (base 0), knows no "$" or "x" prefix and refuses
+// 32-bit hexadecimal above INT_MAX.
 // Converts a whole text to a signed 32-bit integer: leading spaces, then either
 // an optionally signed decimal number or one of the prefixes "$", "x", "X", "0x",
 // "0X" with up to 32 bits of hexadecimal digits. Anything else raises
 // EConvertError "'<text>' is not a valid integer value".
 int StrToInt(QStringView text);
 
-// Decimal text of a value, without leading zeros.
+// Decimal text of a value, without leading zeros: QString::number, under the
+// name the program's units call.
 QString IntToStr(int value);
 
-// The piece of text starting at the 1-based position index, at most count
-// characters long; positions outside the text give the empty text. The piece
+// QStringView::mid counted from 1: the piece of text starting at the 1-based
+// position index, at most count characters long; positions outside the text
+// and counts below 1 give the empty text. The piece
 // is a view into text and lives as long as text does.
 QStringView Copy(QStringView text, qsizetype index, qsizetype count);
