@@ -10,7 +10,10 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from gi.repository import GLib  # noqa: E402
+from oracle import NAMES  # noqa: E402
 from zorvel_e2e import ProgramTest, key, main, pyatspi, selections, wait_for  # noqa: E402
+
+DAY, MONTH = NAMES["edDay"], NAMES["edMonth"]
 
 EVENTS = ("object:text-caret-moved", "object:text-selection-changed", "focus:")
 
@@ -45,10 +48,7 @@ class CaretTest(ProgramTest):
                 if i < len(expected) and e == expected[i]:
                     i += 1
             return i == len(expected)
-        try:
-            wait_for(found, what)
-        except AssertionError:
-            raise AssertionError("events %r, not %r" % (self.events, expected)) from None
+        wait_for(found, what, explain=lambda: "events %r, not %r" % (self.events, expected))
         return list(self.events)
 
     def test_every_caret_move_is_told(self):
@@ -65,7 +65,7 @@ class CaretTest(ProgramTest):
                 key(keys)
                 wait_for(lambda: selections(z["edDay"]) == selected and
                          z["edDay"].queryText().caretOffset == caret, "%s to leave the caret at %d" % (keys, caret))
-                self.wait_events([("object:text-caret-moved", "День", caret)], "the caret event of %s" % keys)
+                self.wait_events([("object:text-caret-moved", DAY, caret)], "the caret event of %s" % keys)
 
     def test_tab_tells_the_focus_and_no_selection_of_its_own(self):
         z = self.z
@@ -76,12 +76,12 @@ class CaretTest(ProgramTest):
         key("Tab")
         z.wait_focus("edMonth")
         wait_for(lambda: z.whole_selected("edMonth"), "the month selected")
-        events = self.wait_events([("focus:", "Месяц", 0)], "the focus event of the month")
+        events = self.wait_events([("focus:", MONTH, 0)], "the focus event of the month")
         # Give anything else that would follow the time to arrive: a caret move
         # of the day field, in answer, is its own end marker.
         key("shift+Tab")
         z.wait_focus("edDay")
-        events = self.wait_events([("focus:", "Месяц", 0), ("focus:", "День", 0)], "the focus back in the day")
+        events = self.wait_events([("focus:", MONTH, 0), ("focus:", DAY, 0)], "the focus back in the day")
         selection_events = [e for e in events if e[0] != "focus:"]
         self.assertEqual(selection_events, [], events)
 
