@@ -23,10 +23,9 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import zorvel_e2e  # noqa: E402
-from gi.repository import GLib  # noqa: E402
 from oracle import (IMAGE_NAME, INITIAL_ARRIVAL, INITIAL_COUNTS, INITIAL_DATE, NAMES, RUN_KEY,  # noqa: E402
                     WINDOW_SIZE, WINDOW_TITLE, cell_name, readings)
-from zorvel_e2e import (Alert, Zorvel, active_window, child_named, child_pids, children, client_geometry,  # noqa: E402
+from zorvel_e2e import (Alert, Listener, Zorvel, active_window, child_named, child_pids, children, client_geometry,  # noqa: E402
                         command_of, extents, find_app, has_state, key, park_mouse, pyatspi, run, set_dpi, wait_for)
 
 LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
@@ -144,17 +143,11 @@ def read_after_restart(pid, wid):
     x, y, w, h = extents(cells[4])
     at_middle = window.queryComponent().getAccessibleAtPoint(x + w // 2, y + h // 2, pyatspi.DESKTOP_COORDS)
 
-    focused = []
-
-    def on_focus(event):
-        focused.append(event.source.name)
-    pyatspi.Registry.registerEventListener(on_focus, "focus:")
-    context = GLib.MainContext.default()
+    focus = Listener("focus:")
 
     def focus_after_tab():
-        while context.iteration(False):
-            pass
-        return focused[-1] if focused else None
+        heard = focus.heard()
+        return heard[-1][1] if heard else None
 
     cells[4].queryAction().doAction(0)
 
@@ -168,7 +161,7 @@ def read_after_restart(pid, wid):
     wait_for(lambda: has_state(window, pyatspi.STATE_ACTIVE), "the main window active again")
     key("Tab")
     month = NAMES["edMonth"]
-    focus = wait_for(lambda: focus_after_tab() == month and month, "the focus event of edMonth")
+    focused = wait_for(lambda: focus_after_tab() == month and month, "the focus event of edMonth")
     print(json.dumps({
         "found_after": found_after,
         "window": list(extents(window)),
@@ -177,7 +170,7 @@ def read_after_restart(pid, wid):
         "cells": [c.name for c in cells],
         "cell_5_at_its_middle": at_middle.name if at_middle else None,
         "box": box,
-        "focus_after_tab": focus,
+        "focus_after_tab": focused,
     }))
 
 

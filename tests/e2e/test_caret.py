@@ -9,9 +9,8 @@ import sys
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from gi.repository import GLib  # noqa: E402
 from oracle import NAMES  # noqa: E402
-from zorvel_e2e import ProgramTest, key, main, pyatspi, selections, wait_for  # noqa: E402
+from zorvel_e2e import Listener, ProgramTest, key, main, selections, wait_for  # noqa: E402
 
 DAY, MONTH = NAMES["edDay"], NAMES["edMonth"]
 
@@ -20,36 +19,21 @@ EVENTS = ("object:text-caret-moved", "object:text-selection-changed", "focus:")
 
 class CaretTest(ProgramTest):
     def setUp(self):
-        # Listening before the program starts, so that it knows someone listens.
-        self.events = []
-        for kind in EVENTS:
-            pyatspi.Registry.registerEventListener(self.heard, kind)
-            self.addCleanup(pyatspi.Registry.deregisterEventListener, self.heard, kind)
+        self.listener = Listener(*EVENTS)
+        self.addCleanup(self.listener.close)
         super().setUp()
-
-    def heard(self, event):
-        try:
-            self.events.append((event.type, event.source.name, event.detail1))
-        except Exception:  # an event of a program that has gone
-            pass
-
-    def pump(self):
-        context = GLib.MainContext.default()
-        while context.iteration(False):
-            pass
 
     def wait_events(self, expected, what):
         """Waits until the events from now on hold expected (type, field,
         detail1) in order, and returns them all."""
         def found():
-            self.pump()
             i = 0
-            for e in self.events:
+            for e in self.listener.heard():
                 if i < len(expected) and e == expected[i]:
                     i += 1
             return i == len(expected)
-        wait_for(found, what, explain=lambda: "events %r, not %r" % (self.events, expected))
-        return list(self.events)
+        wait_for(found, what, explain=lambda: "events %r, not %r" % (self.listener.events, expected))
+        return list(self.listener.events)
 
     def test_every_caret_move_is_told(self):
         z = self.z
@@ -60,8 +44,7 @@ class CaretTest(ProgramTest):
                                       ("shift+Right", 1, [(0, 1)]), ("shift+Right", 2, [(0, 2)]),
                                       ("Home", 0, []), ("End", 2, []), ("shift+Home", 0, [(0, 2)])):
             with self.subTest(keys=keys):
-                self.pump()
-                del self.events[:]
+                self.listener.forget()
                 key(keys)
                 wait_for(lambda: selections(z["edDay"]) == selected and
                          z["edDay"].queryText().caretOffset == caret, "%s to leave the caret at %d" % (keys, caret))
@@ -71,8 +54,7 @@ class CaretTest(ProgramTest):
         z = self.z
         z.wait_focus("edDay")
         wait_for(lambda: z.whole_selected("edDay"), "the day selected")
-        self.pump()
-        del self.events[:]
+        self.listener.forget()
         key("Tab")
         z.wait_focus("edMonth")
         wait_for(lambda: z.whole_selected("edMonth"), "the month selected")

@@ -11,10 +11,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import pyatspi  # noqa: E402
 
-from gi.repository import GLib  # noqa: E402
 from oracle import (CELLS, GRID, INITIAL_COUNTS, INITIAL_DATE, INITIAL_ARRIVAL, IMAGE_SIZE, RESULTS,  # noqa: E402
                     cell_box, cell_key, cell_name, readings)
-from zorvel_e2e import ProgramTest, extents, key, main, selections, wait_equal, wait_for  # noqa: E402
+from zorvel_e2e import Listener, ProgramTest, extents, key, main, selections, wait_equal, wait_for  # noqa: E402
 
 # The names of cells 1 to 9: before the first Run, and after the initial date.
 NAMES_BEFORE = [cell_name(c) for c in CELLS]
@@ -141,30 +140,18 @@ class CellAccessTest(ProgramTest):
 class CellRenameTest(ProgramTest):
     """A screen reader that keeps names it has read hears of each new one."""
 
-    NAME_CHANGE = "object:property-change:accessible-name"
-
     def setUp(self):
-        # Listening before the program starts, so that it knows from the start
-        # that someone listens.
-        self.renamed = []
-        pyatspi.Registry.registerEventListener(self.heard, self.NAME_CHANGE)
-        self.addCleanup(pyatspi.Registry.deregisterEventListener, self.heard, self.NAME_CHANGE)
+        self.listener = Listener("object:property-change:accessible-name")
+        self.addCleanup(self.listener.close)
         super().setUp()
 
-    def heard(self, event):
-        self.renamed.append(event.source.name)
-
     def test_new_names_are_announced(self):
-        z = self.z
-        z.run_date()
-        context = GLib.MainContext.default()
+        self.z.run_date()
 
-        def all_heard():
-            while context.iteration(False):
-                pass
-            return set(NAMES_AFTER) <= set(self.renamed)
-        wait_for(all_heard, "a name change for every cell",
-                 explain=lambda: "heard only %r" % sorted(set(self.renamed) & set(NAMES_AFTER)))
+        def renamed():
+            return {name for _, name, _ in self.listener.heard()}
+        wait_for(lambda: set(NAMES_AFTER) <= renamed(), "a name change for every cell",
+                 explain=lambda: "heard only %r" % sorted(renamed() & set(NAMES_AFTER)))
 
 
 if __name__ == "__main__":

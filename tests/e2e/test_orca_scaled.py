@@ -45,7 +45,7 @@ class ScaledScreenReaderTest(test_orca.ScreenReaderTest):
     def run_square(self):
         self.settled()
         said = self.press(RUN_KEY, expect=[containing(INITIAL_ARRIVAL)])
-        self.z.wait_prihod(INITIAL_ARRIVAL)
+        self.z.wait_result(INITIAL_DATE)
         return said
 
     def cell(self, number):

@@ -283,6 +283,38 @@ def child_named(parent, name):
     return next((c for c in parent if c is not None and c.name == name), None)
 
 
+class Listener:
+    """AT-SPI events of some kinds, as (type, source's name, detail1), as a
+    screen reader hears them. Made before the program starts, so that the
+    program knows from the start that someone listens."""
+
+    def __init__(self, *kinds):
+        self.kinds = kinds
+        self.events = []
+        for kind in kinds:
+            pyatspi.Registry.registerEventListener(self._heard, kind)
+
+    def _heard(self, event):
+        try:
+            self.events.append((event.type, event.source.name, event.detail1))
+        except Exception:  # an event of a program that has gone
+            pass
+
+    def heard(self):
+        """All events so far, once those that have come are taken in."""
+        context = GLib.MainContext.default()
+        while context.iteration(False):
+            pass
+        return self.events
+
+    def forget(self):
+        del self.heard()[:]
+
+    def close(self):
+        for kind in self.kinds:
+            pyatspi.Registry.deregisterEventListener(self._heard, kind)
+
+
 class Alert:
     """A message box as a screen reader sees it."""
 
@@ -297,9 +329,6 @@ class Alert:
         self.button_names = [b.name for b in self.buttons]
         self.has_icon = bool(children(acc, pyatspi.ROLE_IMAGE)) or any(
             not c.name for c in children(acc, pyatspi.ROLE_LABEL))
-
-    def __repr__(self):
-        return "Alert(%r, %r)" % (self.title, self.text)
 
 
 class Zorvel:
@@ -428,21 +457,15 @@ class Zorvel:
         name = self.controls["lbPrihod"].name
         return "" if name == self.group.name else name
 
-    def wait_prihod(self, expected, timeout=DEFAULT_TIMEOUT):
-        wait_equal(self.prihod, expected, "lbPrihod", timeout)
-
     def square(self):
         """The picture's description: the counts row by row, or the empty square."""
         return self.image.description
 
-    def wait_square(self, expected, timeout=DEFAULT_TIMEOUT):
-        wait_equal(self.square, expected, "the square", timeout)
-
     def wait_result(self, date):
         """Waits for the sentence and the square of a Run with date."""
         number, counts = oracle.RESULTS[tuple(date)]
-        self.wait_prihod(oracle.arrival(number))
-        self.wait_square(oracle.square(counts))
+        wait_equal(self.prihod, oracle.arrival(number), "lbPrihod")
+        wait_equal(self.square, oracle.square(counts), "the square")
 
     def run_date(self, date=None):
         """Types date (None: leaves the fields as they are), presses Run and waits
