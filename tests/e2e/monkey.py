@@ -16,7 +16,7 @@ import unittest
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from oracle import FIELDS, IMAGE_SIZE, INITIAL_DATE, RESULTS, readings  # noqa: E402
+from oracle import FIELDS, IMAGE_SIZE, INITIAL_DATE, RESULTS, middle, readings  # noqa: E402
 from zorvel_e2e import (CYRILLIC_LETTERS, ProgramTest, centre, click_at, extents, key, main, type_text,  # noqa: E402
                         wait_for)
 
@@ -166,7 +166,7 @@ class MonkeyTest(ProgramTest):
         last = ("5", "12", "1978")
         for date in (INITIAL_DATE, last):
             z.run_date(date)
-        z.click_image(30, 20)
+        z.click_image(*middle(1))
         z.expect_boxes(readings([1], RESULTS[last][1]))
         click_at(*centre(z["bbClose"]))
         self.assertEqual(z.wait_exit(), 0, z.stderr())

@@ -99,6 +99,12 @@ def cell_box(cell):
     return (GRID_X[col], GRID_Y[row], CELL_SIZE[0], CELL_SIZE[1])
 
 
+def middle(cell):
+    """A cell's middle, a point where a click selects it alone."""
+    x, y, w, h = cell_box(cell)
+    return (x + w // 2, y + h // 2)
+
+
 def hit_box(cell):
     """(left, top, right, bottom), all included, of the points where a click
     selects the cell: a grid line between two cells belongs to both, but in

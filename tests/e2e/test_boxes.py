@@ -11,7 +11,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import pyatspi  # noqa: E402
 
-from oracle import ABOUT_KEY, INITIAL_DATE, field_error  # noqa: E402
+from oracle import ABOUT_KEY, INITIAL_DATE, field_error, middle  # noqa: E402
 from zorvel_e2e import (SCREEN_SIZE, ProgramTest, centre, descendants, extents, has_state, key, main,  # noqa: E402
                         move_mouse, outer_rect, park_mouse, screenshot, wait_for)
 
@@ -121,7 +121,7 @@ class CentredTest(ProgramTest):
             ("the About box", lambda: key(ABOUT_KEY)),
             ("a range message", lambda: (z.type_date("32", "12", "1978"), z.run_command())),
             ("the general error box", lambda: (z.type_date("9", "1", "2000"), z.run_command())),
-            ("the reading of cell 7", lambda: (z.run_date(INITIAL_DATE), z.click_image(30, 130))),
+            ("the reading of cell 7", lambda: (z.run_date(INITIAL_DATE), z.click_image(*middle(7)))),
             ("a box with a text taller than the screen", lambda: LongTextTest.open_long_box(self)),
         ]
         for what, open_box in opens:

@@ -12,7 +12,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pyatspi  # noqa: E402
 
 from oracle import (CELLS, GRID, INITIAL_COUNTS, INITIAL_DATE, INITIAL_ARRIVAL, IMAGE_SIZE, RESULTS,  # noqa: E402
-                    cell_box, cell_key, cell_name, readings)
+                    cell_box, cell_key, cell_name, middle, readings)
 from zorvel_e2e import Listener, ProgramTest, extents, key, main, selections, wait_equal, wait_for  # noqa: E402
 
 # The names of cells 1 to 9: before the first Run, and after the initial date.
@@ -74,11 +74,10 @@ class CellAccessTest(ProgramTest):
                 self.assertBoxes([])
         z.run_date()
         for cell in CELLS:
-            x, y, w, h = cell_box(cell)
             with self.subTest(cell=cell):
                 self.press(cell)
                 self.assertBoxes(readings([cell]))
-                z.click_image(x + w // 2, y + h // 2)
+                z.click_image(*middle(cell))
                 self.assertBoxes(readings([cell]))
 
     def test_action_while_a_box_is_up(self):

@@ -8,32 +8,36 @@ import sys
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from oracle import IMAGE_SIZE, RESULTS, cells_at, readings  # noqa: E402
+from oracle import GRID_X, GRID_Y, IMAGE_SIZE, RESULTS, cells_at, readings  # noqa: E402
 from zorvel_e2e import ProgramTest, main  # noqa: E402
 
+_, X1, X2, _ = GRID_X
+_, Y1, Y2, _ = GRID_Y
+LAST = (IMAGE_SIZE[0] - 1, IMAGE_SIZE[1] - 1)  # the picture's last pixel
 # Points of the picture; each selects the cells that oracle.cells_at() gives.
 POINTS = [
+    # Inside cells 1 and 5, at the picture's corners, by the first grid line.
     (30, 20),
     (0, 0),
     (100, 80),
-    (IMAGE_SIZE[0] - 1, IMAGE_SIZE[1] - 1),  # the picture's last pixel
-    (68, 20),
-    (70, 20),
-    # The grid line x = 69 belongs to no cell of the top row.
-    (69, 0),
-    (69, 30),
-    (69, 55),
+    LAST,
+    (X1 - 1, 20),
+    (X1 + 1, 20),
+    # The first grid line belongs to no cell of the top row.
+    (X1, 0),
+    (X1, 30),
+    (X1, Y1 - 1),
     # Shared border lines: both neighbours, the lower-numbered first.
-    (138, 20),
-    (30, 56),
-    (69, 80),
-    (100, 112),
-    (69, 56),
-    (200, 112),
+    (X2, 20),
+    (30, Y1),
+    (X1, 80),
+    (100, Y2),
+    (X1, Y1),
+    (200, Y2),
     # Where two shared lines cross: four cells.
-    (138, 56),
-    (138, 112),
-    (69, 112),
+    (X2, Y1),
+    (X2, Y2),
+    (X1, Y2),
 ]
 
 
@@ -51,16 +55,16 @@ class CellTest(ProgramTest):
         z.run_date()
         for modifier in ("shift", "ctrl"):
             with self.subTest(modifier=modifier):
-                z.click_image(138, 20, modifier=modifier)
-                self.assertBoxes(readings([2, 3]))
+                z.click_image(X2, 20, modifier=modifier)
+                self.assertBoxes(readings(cells_at(X2, 20)))
         for button in (2, 3):
             with self.subTest(button=button):
-                z.click_image(138, 56, button=button)
+                z.click_image(X2, Y1, button=button)
                 self.assertBoxes([])
 
     def test_nothing_before_the_first_run(self):
         z = self.z
-        for point in ((30, 20), (138, 56), (207, 168)):
+        for point in ((30, 20), (X2, Y1), LAST):
             with self.subTest(point=point):
                 z.click_image(*point)
                 self.assertBoxes([])
@@ -71,14 +75,14 @@ class CellTest(ProgramTest):
         z = self.z
         date = ("011", "11", "1914")  # counts 10 0 0 / 1 0 0 / 0 0 3
         z.run_date(date)
-        z.click_image(30, 56)
-        self.assertBoxes(readings([1, 4], RESULTS[date][1]))
+        z.click_image(30, Y1)
+        self.assertBoxes(readings(cells_at(30, Y1), RESULTS[date][1]))
         date = ("1", "1", "2000")  # counts 2 3 0 / 2 0 0 / 0 0 0
         z.run_date(date)
-        z.click_image(138, 112)
-        self.assertBoxes(readings([5, 6, 8, 9], RESULTS[date][1]))
+        z.click_image(X2, Y2)
+        self.assertBoxes(readings(cells_at(X2, Y2), RESULTS[date][1]))
         z.click_image(30, 20)
-        self.assertBoxes(readings([1], RESULTS[date][1]))
+        self.assertBoxes(readings(cells_at(30, 20), RESULTS[date][1]))
 
 
 if __name__ == "__main__":

@@ -7,7 +7,7 @@ import sys
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from oracle import ABOUT_KEY, APP_TITLE, CLOSE_KEY, CLOSE_LETTER  # noqa: E402
+from oracle import ABOUT_KEY, APP_TITLE, CLOSE_KEY, CLOSE_LETTER, middle  # noqa: E402
 from zorvel_e2e import ProgramTest, centre, click_at, close_box, key, main, run, wait_for  # noqa: E402
 
 
@@ -73,7 +73,7 @@ class CloseTest(ProgramTest):
     def test_close_after_a_run_and_a_box(self):
         z = self.z
         z.run_command()
-        z.click_image(30, 20)
+        z.click_image(*middle(1))
         z.answer(z.wait_alert(), "enter")
         key("alt+F4")
         self.assertEqual(z.wait_exit(), 0, z.stderr())

@@ -8,7 +8,7 @@ import sys
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from oracle import INITIAL_DATE, cell_box  # noqa: E402
+from oracle import INITIAL_DATE, middle  # noqa: E402
 from zorvel_e2e import ProgramTest, key, main, wait_for  # noqa: E402
 
 # A megabyte of UTF-8: Cyrillic words, digits, blanks.
@@ -46,8 +46,7 @@ class LongPasteTest(ProgramTest):
         z.wait_focus("edMonth")
 
         # A click on cell 5 shows its reading; Run shows the day's message.
-        x, y, w, h = cell_box(5)
-        z.click_image(x + w // 2, y + h // 2)
+        z.click_image(*middle(5))
         z.answer(z.wait_alert())
         z.run_command()
         alert = z.wait_alert(timeout=60)

@@ -13,7 +13,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from oracle import (ABOUT_KEY, ABOUT_NAME, ABOUT_YEAR_LINE, APP_TITLE, DAY_RANGE, INITIAL_ARRIVAL,  # noqa: E402
                     INITIAL_DATE, INITIAL_SQUARE, LINE_BREAK, MONTH_RANGE, WINDOW_TITLE, YEAR_RANGE, field_error,
-                    readings)
+                    middle, readings)
 from zorvel_e2e import ProgramTest, Zorvel, centre, click_at, key, main  # noqa: E402
 
 # Day, month, year typed; the box's text; the field that gets the focus; how
@@ -69,7 +69,7 @@ class FailingFieldTest(ProgramTest):
         self.assertEqual(z.prihod(), INITIAL_ARRIVAL)
         self.assertEqual(z.square(), INITIAL_SQUARE)
         # The square stays selectable with the counts of the earlier Run.
-        z.click_image(30, 20)
+        z.click_image(*middle(1))
         self.assertBoxes(readings([1]))
 
     def test_box_holds_the_window_until_closed(self):

@@ -196,8 +196,10 @@ class ScaleTest(ProgramTest):
         # dpi. At a scale such as 1.5 a line's last device pixel lies over the
         # next pixel.
         last = PEN - 1 if SCALE.is_integer() else 0
-        points = [((30, 20), (0, 0)), ((207, 168), (0, 0)), ((69, 20), (0, 0)), ((69, 20), (last, 0)),
-                  ((70, 20), (last, 0)), ((100, 112), (0, last)), ((138, 56), (0, 0))]
+        _, x1, x2, _ = GRID_X
+        _, y1, y2, _ = GRID_Y
+        points = [((30, 20), (0, 0)), ((IMAGE_SIZE[0] - 1, IMAGE_SIZE[1] - 1), (0, 0)), ((x1, 20), (0, 0)),
+                  ((x1, 20), (last, 0)), ((x1 + 1, 20), (last, 0)), ((100, y2), (0, last)), ((x2, y1), (0, 0))]
         for (x, y), (dx, dy) in points:
             with self.subTest(point=(x, y), device_point=(device(x) + dx, device(y) + dy)):
                 move_mouse(ix + device(x) + dx, iy + device(y) + dy, "click", 1)
