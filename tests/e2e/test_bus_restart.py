@@ -25,8 +25,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import zorvel_e2e  # noqa: E402
 from oracle import (IMAGE_NAME, INITIAL_ARRIVAL, INITIAL_COUNTS, INITIAL_DATE, NAMES, RUN_KEY,  # noqa: E402
                     WINDOW_SIZE, WINDOW_TITLE, cell_name, readings)
-from zorvel_e2e import (Alert, Listener, Zorvel, active_window, child_named, child_pids, children, client_geometry,  # noqa: E402
-                        command_of, extents, find_app, has_state, key, park_mouse, pyatspi, run, set_dpi, wait_for)
+from zorvel_e2e import (Alert, Listener, Zorvel, active_window, child_named, child_pids, children,  # noqa: E402
+                        client_geometry, command_of, extents, find_app, has_state, key, park_mouse, pyatspi, run,
+                        set_dpi, wait_for)
 
 LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 BACK_WITHIN = 10.0  # seconds from the new bus to the program on it

@@ -12,8 +12,8 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import test_orca  # noqa: E402
-from oracle import (CELL_KEYS, FIELDS, INITIAL_ARRIVAL, INITIAL_COUNTS, INITIAL_DATE, RUN_KEY, WINDOW_SIZE,  # noqa: E402
-                    cell_key, cell_name, readings, rows)
+from oracle import (CELL_KEYS, FIELDS, INITIAL_ARRIVAL, INITIAL_COUNTS, INITIAL_DATE, RUN_KEY,  # noqa: E402
+                    WINDOW_SIZE, cell_key, cell_name, readings, rows)
 from zorvel_e2e import centre, key, main, move_mouse, park_mouse, set_dpi, extents  # noqa: E402
 from zorvel_orca import containing  # noqa: E402
 

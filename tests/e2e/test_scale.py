@@ -16,8 +16,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from oracle import (ABOUT_KEY, BACKGROUND, BUTTONS, CELLS, COUNT, COUNT_HEIGHT, FIELDS, GRID, GRID_X,  # noqa: E402
                     GRID_Y, IMAGE_SIZE, NUMBER, WINDOW_SIZE, cell_box, cells_at, readings, row_col)
-from zorvel_e2e import (ProgramTest, Zorvel, active_window, centre, client_geometry, colours, extents, key,  # noqa: E402
-                        main, move_mouse, park_mouse, pyatspi, run, screenshot, set_dpi, wait_for)
+from zorvel_e2e import (ProgramTest, Zorvel, active_window, centre, client_geometry, colours, extents,  # noqa: E402
+                        key, main, move_mouse, park_mouse, pyatspi, run, screenshot, set_dpi, wait_for)
 
 DPI = int(os.environ.get("ZORVEL_E2E_DPI", "192"))
 SCALE = DPI / 96

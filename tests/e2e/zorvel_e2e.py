@@ -63,10 +63,9 @@ PROGRAM = None
 SCREEN_SIZE = (1280, 1024)  # the virtual desktop's, from scripts/with-desktop.sh
 
 # The controls a test talks about, by object name: (AT-SPI role, accessible name).
-_ROLES = {"edDay": pyatspi.ROLE_TEXT, "edMonth": pyatspi.ROLE_TEXT, "edYear": pyatspi.ROLE_TEXT,
-          "bnRun": pyatspi.ROLE_PUSH_BUTTON, "bnAbout": pyatspi.ROLE_PUSH_BUTTON, "bbClose": pyatspi.ROLE_PUSH_BUTTON,
-          "Label1": pyatspi.ROLE_LABEL, "Label2": pyatspi.ROLE_LABEL, "Label3": pyatspi.ROLE_LABEL}
-CONTROLS = {name: (role, oracle.NAMES[name]) for name, role in _ROLES.items()}
+CONTROLS = {name: (pyatspi.ROLE_TEXT if name in oracle.FIELDS else pyatspi.ROLE_PUSH_BUTTON
+                   if name in oracle.BUTTONS else pyatspi.ROLE_LABEL, accessible_name)
+            for name, accessible_name in oracle.NAMES.items()}
 
 # Keys of their own for the Cyrillic letters the tests type: keycodes that the
 # virtual server leaves free. With a fixed mapping xdotool need not remap a
@@ -176,19 +175,20 @@ def client_geometry(wid):
     return tuple(int(values[n]) for n in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
 
 
-def frame_extents(wid):
-    """(left, right, top, bottom) of the window manager's frame around a window."""
-    out = run("xprop", "-id", wid, "_NET_FRAME_EXTENTS").stdout
-    if "=" not in out:
-        return None
-    return tuple(int(v) for v in out.split("=")[1].split(","))
+def frame():
+    """(left, right, top, bottom) of the window manager's frame around the
+    active window, once the window manager has set it."""
+    def extents_of_frame():
+        out = run("xprop", "-id", active_window(), "_NET_FRAME_EXTENTS").stdout
+        return tuple(int(v) for v in out.split("=")[1].split(",")) if "=" in out else None
+    return wait_for(extents_of_frame, "the frame of the active window")
 
 
 def outer_rect(acc):
     """A top-level window with the window manager's frame, on the screen; acc is
     the active window."""
     x, y, w, h = extents(acc)
-    left, right, top, bottom = wait_for(lambda: frame_extents(active_window()), "the frame of the window")
+    left, right, top, bottom = frame()
     return (x - left, y - top, w + left + right, h + top + bottom)
 
 
@@ -202,7 +202,7 @@ def close_box(acc):
     """Where the close box of the active window's title bar is: at the right end
     of the title bar, half a title bar's height in from the frame's corner."""
     x, y, w, _ = extents(acc)
-    _, right, top, _ = wait_for(lambda: frame_extents(active_window()), "the frame of the active window")
+    _, right, top, _ = frame()
     return (x + w + right - top // 2 - 1, y - top // 2)
 
 
