@@ -105,24 +105,22 @@ def middle(cell):
     return (x + w // 2, y + h // 2)
 
 
-def hit_box(cell):
-    """(left, top, right, bottom), all included, of the points where a click
-    selects the cell: a grid line between two cells belongs to both, but in
-    the top row the line between cells 1 and 2 belongs to neither."""
-    row, col = row_col(cell)
-    left, right, top, bottom = GRID_X[col], GRID_X[col + 1], GRID_Y[row], GRID_Y[row + 1]
-    if row == 0 and col == 0:
-        right -= 1
-    if row == 0 and col == 1:
-        left += 1
-    return (left, top, right, bottom)
+_X0, _X1, _X2, _X3 = GRID_X
+_Y0, _Y1, _Y2, _Y3 = GRID_Y
+# Where a click selects a cell: (left, top, right, bottom), all included. A
+# grid line between two cells belongs to both, but in the top row the line
+# between cells 1 and 2 belongs to neither.
+HIT_BOXES = {
+    1: (_X0, _Y0, _X1 - 1, _Y1), 2: (_X1 + 1, _Y0, _X2, _Y1), 3: (_X2, _Y0, _X3, _Y1),
+    4: (_X0, _Y1, _X1, _Y2), 5: (_X1, _Y1, _X2, _Y2), 6: (_X2, _Y1, _X3, _Y2),
+    7: (_X0, _Y2, _X1, _Y3), 8: (_X1, _Y2, _X2, _Y3), 9: (_X2, _Y2, _X3, _Y3),
+}
 
 
 def cells_at(x, y):
     """The cells a click at a point of the picture selects, in the order their
     readings come."""
-    return [c for c in CELLS
-            if hit_box(c)[0] <= x <= hit_box(c)[2] and hit_box(c)[1] <= y <= hit_box(c)[3]]
+    return [c for c, (left, top, right, bottom) in HIT_BOXES.items() if left <= x <= right and top <= y <= bottom]
 
 
 def number_box(cell):
