@@ -16,8 +16,9 @@ import unittest
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from zorvel_e2e import (CYRILLIC_LETTERS, INITIAL_ARRIVAL, INITIAL_ROWS, ProgramTest, Zorvel, arrival,  # noqa: E402
-                        centre, click_at, extents, key, main, rows, type_text, wait_for)
+from oracle import FIELDS, IMAGE_SIZE, INITIAL_DATE, RESULTS, middle, readings  # noqa: E402
+from zorvel_e2e import (CYRILLIC_LETTERS, ProgramTest, centre, click_at, extents, key, main, type_text,  # noqa: E402
+                        wait_for)
 
 SEED = int(os.environ.get("ZORVEL_MONKEY_SEED", "20261222"))
 EVENTS = int(os.environ.get("ZORVEL_MONKEY_EVENTS", "400"))
@@ -25,7 +26,7 @@ TIME_LIMIT = 40.0  # seconds for the events; the run stops early, and says so, p
 ANSWER_TIMEOUT = 10.0  # a program that takes longer to answer over AT-SPI has hung
 
 # Keys that the window manager keeps for itself (Alt+F4, Alt+Space, Alt+Tab,
-# Alt+Esc) are left out, and so is Alt+З, which closes the window.
+# Alt+Esc) are left out, and so is Close's access key.
 KEYS = ["Tab", "shift+Tab", "Return", "KP_Enter", "Escape", "space", "BackSpace", "Delete", "Left", "Right",
         "Up", "Down", "Home", "End", "shift+Home", "shift+End", "shift+Left", "ctrl+a", "ctrl+z", "ctrl+y",
         "ctrl+c", "ctrl+x", "ctrl+v", "Insert", "F1", "F2", "Page_Up", "Page_Down", "Menu", "ctrl+Return"]
@@ -92,7 +93,7 @@ class Monkey:
             self.note(kind, "%d at %d,%d" % (button, x, y))
             click_at(x, y, button)
         elif kind == "image":
-            x, y = rng.randrange(208), rng.randrange(169)
+            x, y = rng.randrange(IMAGE_SIZE[0]), rng.randrange(IMAGE_SIZE[1])
             button = rng.choice([1, 1, 1, 1, 3])
             modifier = rng.choice([None, None, None, "shift", "ctrl"])
             self.note(kind, "%d at %d,%d %s" % (button, x, y, modifier or ""))
@@ -105,7 +106,7 @@ class Monkey:
             else:
                 key(how)
         else:
-            field = rng.choice(["edDay", "edMonth", "edYear"])
+            field = rng.choice(FIELDS)
             self.note(kind, field)
             x, y = centre(z[field])
             click_at(x + rng.randrange(-8, 9), y, 1)
@@ -142,10 +143,6 @@ class Monkey:
 
 
 class MonkeyTest(ProgramTest):
-    def restart(self):
-        self.z.stop()
-        self.z = Zorvel()
-
     def test_monkey(self):
         print("monkey: seed %d, %d events (replay: ZORVEL_MONKEY_SEED=%d)" % (SEED, EVENTS, SEED), file=sys.stderr)
         monkey = Monkey(self, random.Random(SEED))
@@ -166,14 +163,11 @@ class MonkeyTest(ProgramTest):
         # Afterwards the program still calculates right.
         z = self.z
         monkey.answer_boxes()
-        for date, sentence, square in ((("10", "12", "1978"), INITIAL_ARRIVAL, INITIAL_ROWS),
-                                       (("5", "12", "1978"), arrival(13), rows((2, 2, 3, 0, 2, 1, 1, 1, 1)))):
-            z.type_date(*date)
-            z.run_command()
-            z.wait_prihod(sentence)
-            z.wait_square(square)
-        z.click_image(30, 20)
-        z.expect_boxes(["Квадрат 1 ().\r\n2 - Близкий к эгоизму."])
+        last = ("5", "12", "1978")
+        for date in (INITIAL_DATE, last):
+            z.run_date(date)
+        z.click_image(*middle(1))
+        z.expect_boxes(readings([1], RESULTS[last][1]))
         click_at(*centre(z["bbClose"]))
         self.assertEqual(z.wait_exit(), 0, z.stderr())
 

@@ -11,11 +11,12 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import pyatspi  # noqa: E402
 
-from zorvel_e2e import (SCREEN_SIZE, TRY_AGAIN, ProgramTest, centre, descendants, extents, has_state,  # noqa: E402
-                        key, main, move_mouse, not_an_integer, outer_rect, park_mouse, screenshot, wait_for, xdotool)
+from oracle import ABOUT_KEY, INITIAL_DATE, field_error, middle  # noqa: E402
+from zorvel_e2e import (SCREEN_SIZE, ProgramTest, centre, descendants, extents, has_state, key, main,  # noqa: E402
+                        move_mouse, outer_rect, park_mouse, screenshot, wait_for)
 
 LONG_DAY = "7" * 200_000
-LONG_TEXT = not_an_integer(LONG_DAY) + TRY_AGAIN
+LONG_TEXT = field_error(LONG_DAY)
 INK = 128  # a pixel darker than this in every channel is text
 
 
@@ -96,8 +97,7 @@ class LongTextTest(ProgramTest):
         self.assertTrue(has_state(ok, pyatspi.STATE_FOCUSED))
 
         # The mouse wheel over the text.
-        move_mouse(*centre(view))
-        xdotool("click", "5")
+        move_mouse(*centre(view), "click", "5")
         wait_for(lambda: self.value(bar) > 0, "the wheel to scroll")
         park_mouse()
 
@@ -118,17 +118,15 @@ class CentredTest(ProgramTest):
         z = self.z
         self.assertCentred(z.window, "the main window")
         opens = [
-            ("the About box", lambda: key("alt+Cyrillic_o")),
+            ("the About box", lambda: key(ABOUT_KEY)),
             ("a range message", lambda: (z.type_date("32", "12", "1978"), z.run_command())),
             ("the general error box", lambda: (z.type_date("9", "1", "2000"), z.run_command())),
-            ("the reading of cell 7", lambda: (z.type_date("10", "12", "1978"), z.run_command(),
-                                                z.wait_prihod("Ты пришёл на землю в 14-й раз"),
-                                                z.click_image(30, 130))),
+            ("the reading of cell 7", lambda: (z.run_date(INITIAL_DATE), z.click_image(*middle(7)))),
             ("a box with a text taller than the screen", lambda: LongTextTest.open_long_box(self)),
         ]
         for what, open_box in opens:
             with self.subTest(what):
-                wait_for(lambda: has_state(z.window, pyatspi.STATE_ACTIVE), "the main window active")
+                z.wait_window_active()
                 open_box()
                 alert = z.wait_alert(timeout=30)
                 self.assertCentred(alert.acc, what)

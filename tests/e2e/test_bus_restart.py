@@ -12,7 +12,6 @@ library stays with the bus it first met."""
 
 import json
 import os
-import re
 import shutil
 import signal
 import subprocess
@@ -24,31 +23,22 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import zorvel_e2e  # noqa: E402
-from gi.repository import GLib  # noqa: E402
-from test_cells import READING  # noqa: E402
-from zorvel_orca import _child_pids as children  # noqa: E402
-from zorvel_e2e import (IMAGE_NAME, INITIAL_ARRIVAL, WINDOW_TITLE, Zorvel, active_window, extents,  # noqa: E402
-                        has_state, key, park_mouse, pyatspi, run, set_dpi, wait_for)
+from oracle import (IMAGE_NAME, INITIAL_ARRIVAL, INITIAL_COUNTS, INITIAL_DATE, NAMES, RUN_KEY,  # noqa: E402
+                    WINDOW_SIZE, WINDOW_TITLE, cell_name, readings)
+from zorvel_e2e import (Alert, Listener, Zorvel, active_window, child_named, child_pids, children,  # noqa: E402
+                        client_geometry, command_of, extents, find_app, has_state, key, park_mouse, pyatspi, run,
+                        set_dpi, wait_for)
 
 LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 BACK_WITHIN = 10.0  # seconds from the new bus to the program on it
 DPI = 192
 
 
-def command_of(pid):
-    try:
-        with open("/proc/%d/cmdline" % pid, "rb") as f:
-            return f.read().split(b"\0")[0].decode()
-    except OSError:
-        return ""
+CELL_5 = cell_name(5, INITIAL_COUNTS[4])
 
 
-def client_geometry(wid):
-    values = {}
-    for line in run("xwininfo", "-id", wid).stdout.splitlines():
-        name, _, value = line.strip().partition(":")
-        values[name] = value.strip()
-    return [int(values[n]) for n in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")]
+def program_of(pid):
+    return (command_of(pid) or [""])[0]
 
 
 def bus_launcher():
@@ -77,24 +67,21 @@ class BusRestartTest(unittest.TestCase):
 
     def stop_program(self):
         # Not Zorvel.stop(): this process's AT-SPI still looks at the old bus.
-        if self.z.alive():
-            self.z.proc.kill()
-        self.z.proc.wait(10)
-        self.z.stderr_file.close()
+        self.z.end()
 
     def restart_bus(self):
         """Ends the desktop's bus launcher (with its bus and registry) and starts
         a new one; returns when the new bus is announced."""
         launcher = bus_launcher()
-        self.assertEqual(command_of(launcher), LAUNCHER, "the desktop's own bus launcher")
+        self.assertEqual(program_of(launcher), LAUNCHER, "the desktop's own bus launcher")
         before = bus_address()
         os.kill(launcher, signal.SIGTERM)
-        wait_for(lambda: command_of(launcher) != LAUNCHER, "the old bus launcher to end")
+        wait_for(lambda: program_of(launcher) != LAUNCHER, "the old bus launcher to end")
         launcher = subprocess.Popen([LAUNCHER, "--launch-immediately"], stdin=subprocess.DEVNULL,
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
         def end_launcher():
-            for pid in children(launcher.pid):
+            for pid in child_pids(launcher.pid):
                 os.kill(pid, signal.SIGTERM)
             launcher.terminate()
             launcher.wait(10)
@@ -104,8 +91,7 @@ class BusRestartTest(unittest.TestCase):
 
     def test_program_is_back_with_its_tree(self):
         z = self.z
-        z.run_command()
-        z.wait_prihod(INITIAL_ARRIVAL)
+        z.run_date()
         wid = active_window()
         self.restart_bus()
         started = time.monotonic()
@@ -116,12 +102,12 @@ class BusRestartTest(unittest.TestCase):
         self.assertLess(seen["found_after"], BACK_WITHIN)
         self.assertLess(time.monotonic() - started, BACK_WITHIN + 60)
         self.assertEqual(seen["window"], seen["client"])
-        self.assertEqual(seen["window"][2:], [882, 360])
-        self.assertEqual(seen["fields"], ["10", "12", "1978"])
-        self.assertEqual(seen["cells"][4], "Квадрат 5 (интуиция): 0")
-        self.assertEqual(seen["cell_5_at_its_middle"], "Квадрат 5 (интуиция): 0")
-        self.assertEqual(seen["box"], READING[5])
-        self.assertEqual(seen["focus_after_tab"], "Месяц")
+        self.assertEqual(seen["window"][2:], [DPI // 96 * v for v in WINDOW_SIZE])
+        self.assertEqual(seen["fields"], list(INITIAL_DATE))
+        self.assertEqual(seen["cells"][4], CELL_5)
+        self.assertEqual(seen["cell_5_at_its_middle"], CELL_5)
+        self.assertEqual(seen["box"], readings([5])[0])
+        self.assertEqual(seen["focus_after_tab"], NAMES["edMonth"])
         self.assertTrue(z.alive())
 
         # A screen reader started now meets the program on the new bus and
@@ -129,17 +115,17 @@ class BusRestartTest(unittest.TestCase):
         if shutil.which("orca") is None:
             print("zorvel e2e: no screen reader part: orca is missing (package orca)", file=sys.stderr)
             return
-        from zorvel_orca import ScreenReader
+        from zorvel_orca import ScreenReader, containing, field, selected
         sr = ScreenReader()
         self.addCleanup(sr.stop)
         sr.start()
         mark = sr.mark()
         key("Tab")
-        said = sr.wait_spoken(["Год text.", "1978 selected."], mark)
-        self.assertEqual(said.count("Год text."), 1, said)
+        said = sr.wait_spoken([field(NAMES["edYear"]), selected(INITIAL_DATE[2])], mark)
+        self.assertEqual(said.count(field(NAMES["edYear"])), 1, said)
         mark = sr.mark()
-        key("alt+Cyrillic_pe")
-        said = sr.wait_spoken([re.compile(".*Ты пришёл на землю в 14-й раз.*")], mark)
+        key(RUN_KEY)
+        said = sr.wait_spoken([containing(INITIAL_ARRIVAL)], mark)
         print("Orca after the bus restarted, at Tab and Run: %r" % said, file=sys.stderr)
 
 
@@ -148,50 +134,35 @@ def read_after_restart(pid, wid):
     zorvel_e2e.Atspi.set_timeout(5000, 15000)
     started = time.monotonic()
 
-    def find_app():
-        desktop = pyatspi.Registry.getDesktop(0)
-        for i in range(desktop.childCount):
-            a = desktop.getChildAtIndex(i)
-            if a is not None and a.get_process_id() == pid:
-                return a
-        return None
-    app = wait_for(find_app, "the program on the new bus", BACK_WITHIN)
-    window = wait_for(lambda: next((c for c in app if c is not None and c.name == WINDOW_TITLE), None),
-                      "the main window")
+    app = wait_for(lambda: find_app(pid), "the program on the new bus", BACK_WITHIN)
+    window = wait_for(lambda: child_named(app, WINDOW_TITLE), "the main window")
     found_after = time.monotonic() - started
-    group = next(c for c in window if c.getRole() == pyatspi.ROLE_PANEL)
-    fields = [c.queryText().getText(0, -1) for c in group if c.getRole() == pyatspi.ROLE_TEXT]
-    image = next(c for c in window if c.name == IMAGE_NAME)
+    group = children(window, pyatspi.ROLE_PANEL)[0]
+    fields = [c.queryText().getText(0, -1) for c in children(group, pyatspi.ROLE_TEXT)]
+    image = child_named(window, IMAGE_NAME)
     cells = [c for c in image]
     x, y, w, h = extents(cells[4])
     at_middle = window.queryComponent().getAccessibleAtPoint(x + w // 2, y + h // 2, pyatspi.DESKTOP_COORDS)
 
-    focused = []
-
-    def on_focus(event):
-        focused.append(event.source.name)
-    pyatspi.Registry.registerEventListener(on_focus, "focus:")
-    context = GLib.MainContext.default()
+    focus = Listener("focus:")
 
     def focus_after_tab():
-        while context.iteration(False):
-            pass
-        return focused[-1] if focused else None
+        heard = focus.heard()
+        return heard[-1][1] if heard else None
 
     cells[4].queryAction().doAction(0)
 
     def box_text():
-        for a in app:
-            if a is not None and a.getRole() == pyatspi.ROLE_ALERT and has_state(a, pyatspi.STATE_ACTIVE):
-                labels = [c.name for c in zorvel_e2e.descendants(a) if c.getRole() == pyatspi.ROLE_LABEL]
-                return max(labels, key=len) if labels else None
+        for a in children(app, pyatspi.ROLE_ALERT):
+            if has_state(a, pyatspi.STATE_ACTIVE):
+                return Alert(a).text or None
         return None
     box = wait_for(box_text, "the reading of cell 5")
     key("Return")
     wait_for(lambda: has_state(window, pyatspi.STATE_ACTIVE), "the main window active again")
-    time.sleep(0)  # nothing to wait for: the keys below go to the main window
     key("Tab")
-    focus = wait_for(lambda: (lambda f: f if f == "Месяц" else None)(focus_after_tab()), "the focus event of edMonth")
+    month = NAMES["edMonth"]
+    focused = wait_for(lambda: focus_after_tab() == month and month, "the focus event of edMonth")
     print(json.dumps({
         "found_after": found_after,
         "window": list(extents(window)),
@@ -200,7 +171,7 @@ def read_after_restart(pid, wid):
         "cells": [c.name for c in cells],
         "cell_5_at_its_middle": at_middle.name if at_middle else None,
         "box": box,
-        "focus_after_tab": focus,
+        "focus_after_tab": focused,
     }))
 
 

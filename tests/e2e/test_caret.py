@@ -9,47 +9,31 @@ import sys
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from gi.repository import GLib  # noqa: E402
-from zorvel_e2e import ProgramTest, key, main, pyatspi, selections, wait_for  # noqa: E402
+from oracle import NAMES  # noqa: E402
+from zorvel_e2e import Listener, ProgramTest, key, main, selections, wait_for  # noqa: E402
+
+DAY, MONTH = NAMES["edDay"], NAMES["edMonth"]
 
 EVENTS = ("object:text-caret-moved", "object:text-selection-changed", "focus:")
 
 
 class CaretTest(ProgramTest):
     def setUp(self):
-        # Listening before the program starts, so that it knows someone listens.
-        self.events = []
-        for kind in EVENTS:
-            pyatspi.Registry.registerEventListener(self.heard, kind)
-            self.addCleanup(pyatspi.Registry.deregisterEventListener, self.heard, kind)
+        self.listener = Listener(*EVENTS)
+        self.addCleanup(self.listener.close)
         super().setUp()
-
-    def heard(self, event):
-        try:
-            self.events.append((event.type, event.source.name, event.detail1))
-        except Exception:  # an event of a program that has gone
-            pass
-
-    def pump(self):
-        context = GLib.MainContext.default()
-        while context.iteration(False):
-            pass
 
     def wait_events(self, expected, what):
         """Waits until the events from now on hold expected (type, field,
         detail1) in order, and returns them all."""
         def found():
-            self.pump()
             i = 0
-            for e in self.events:
+            for e in self.listener.heard():
                 if i < len(expected) and e == expected[i]:
                     i += 1
             return i == len(expected)
-        try:
-            wait_for(found, what)
-        except AssertionError:
-            raise AssertionError("events %r, not %r" % (self.events, expected)) from None
-        return list(self.events)
+        wait_for(found, what, explain=lambda: "events %r, not %r" % (self.listener.events, expected))
+        return list(self.listener.events)
 
     def test_every_caret_move_is_told(self):
         z = self.z
@@ -60,28 +44,26 @@ class CaretTest(ProgramTest):
                                       ("shift+Right", 1, [(0, 1)]), ("shift+Right", 2, [(0, 2)]),
                                       ("Home", 0, []), ("End", 2, []), ("shift+Home", 0, [(0, 2)])):
             with self.subTest(keys=keys):
-                self.pump()
-                del self.events[:]
+                self.listener.forget()
                 key(keys)
                 wait_for(lambda: selections(z["edDay"]) == selected and
                          z["edDay"].queryText().caretOffset == caret, "%s to leave the caret at %d" % (keys, caret))
-                self.wait_events([("object:text-caret-moved", "День", caret)], "the caret event of %s" % keys)
+                self.wait_events([("object:text-caret-moved", DAY, caret)], "the caret event of %s" % keys)
 
     def test_tab_tells_the_focus_and_no_selection_of_its_own(self):
         z = self.z
         z.wait_focus("edDay")
         wait_for(lambda: z.whole_selected("edDay"), "the day selected")
-        self.pump()
-        del self.events[:]
+        self.listener.forget()
         key("Tab")
         z.wait_focus("edMonth")
         wait_for(lambda: z.whole_selected("edMonth"), "the month selected")
-        events = self.wait_events([("focus:", "Месяц", 0)], "the focus event of the month")
+        events = self.wait_events([("focus:", MONTH, 0)], "the focus event of the month")
         # Give anything else that would follow the time to arrive: a caret move
         # of the day field, in answer, is its own end marker.
         key("shift+Tab")
         z.wait_focus("edDay")
-        events = self.wait_events([("focus:", "Месяц", 0), ("focus:", "День", 0)], "the focus back in the day")
+        events = self.wait_events([("focus:", MONTH, 0), ("focus:", DAY, 0)], "the focus back in the day")
         selection_events = [e for e in events if e[0] != "focus:"]
         self.assertEqual(selection_events, [], events)
 

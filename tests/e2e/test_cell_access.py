@@ -11,28 +11,13 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import pyatspi  # noqa: E402
 
-from test_cells import READING  # noqa: E402
-from gi.repository import GLib  # noqa: E402
-from zorvel_e2e import (BLACK, GRID_X, GRID_Y, INITIAL_ARRIVAL, INITIAL_ROWS, ProgramTest, arrival,  # noqa: E402
-                        extents, key, main, rows, selections, wait_for)
+from oracle import (CELLS, GRID, INITIAL_COUNTS, INITIAL_DATE, INITIAL_ARRIVAL, IMAGE_SIZE, RESULTS,  # noqa: E402
+                    cell_box, cell_key, cell_name, middle, readings)
+from zorvel_e2e import Listener, ProgramTest, extents, key, main, selections, wait_equal, wait_for  # noqa: E402
 
 # The names of cells 1 to 9: before the first Run, and after the initial date.
-NAMES_BEFORE = [
-    "Квадрат 1",
-    "Квадрат 2 (биоэнергия)",
-    "Квадрат 3 (порядочность)",
-    "Квадрат 4 (здоровье)",
-    "Квадрат 5 (интуиция)",
-    "Квадрат 6 (заземлённость)",
-    "Квадрат 7 (талант)",
-    "Квадрат 8 (обязательность)",
-    "Квадрат 9 (ум)",
-]
-INITIAL_COUNTS = (5, 3, 0, 0, 0, 0, 2, 1, 3)
-NAMES_AFTER = ["%s: %d" % (name, count) for name, count in zip(NAMES_BEFORE, INITIAL_COUNTS)]
-
-# Each cell's square of the grid in the picture: (x, y, width, height).
-PLACES = [(GRID_X[c], GRID_Y[r], 69, 56) for r in range(3) for c in range(3)]
+NAMES_BEFORE = [cell_name(c) for c in CELLS]
+NAMES_AFTER = [cell_name(c, n) for c, n in zip(CELLS, INITIAL_COUNTS)]
 
 
 class CellAccessTest(ProgramTest):
@@ -45,10 +30,7 @@ class CellAccessTest(ProgramTest):
         return [c.name for c in self.cells()]
 
     def wait_names(self, expected):
-        try:
-            wait_for(lambda: self.names() == expected, "the cells to read %r" % expected)
-        except AssertionError:
-            self.assertEqual(self.names(), expected)
+        wait_equal(self.names, expected, "the cells' names")
 
     def press(self, cell):
         """The cell's press action over AT-SPI. The call returns at once, also
@@ -58,80 +40,72 @@ class CellAccessTest(ProgramTest):
         self.assertEqual([action.getName(i) for i in range(action.nActions)], ["Press"])
         self.assertTrue(action.doAction(0))
 
-    def run_initial_date(self):
-        self.z.run_command()
-        self.z.wait_prihod(INITIAL_ARRIVAL)
-        self.z.wait_square(INITIAL_ROWS)
-
     def test_names_and_places(self):
         z = self.z
         self.assertEqual(self.names(), NAMES_BEFORE)
         ix, iy, iw, ih = extents(z.image)
-        self.assertEqual((iw, ih), (208, 169))
+        self.assertEqual((iw, ih), IMAGE_SIZE)
         picture = z.picture()
-        for cell, (acc, place) in enumerate(zip(self.cells(), PLACES), start=1):
+        for cell, acc in zip(CELLS, self.cells()):
             with self.subTest(cell=cell):
                 self.assertEqual(acc.getRole(), pyatspi.ROLE_PUSH_BUTTON)
                 x, y, w, h = extents(acc)
-                self.assertEqual((x - ix, y - iy, w, h), place)
+                self.assertEqual((x - ix, y - iy, w, h), cell_box(cell))
                 # The grid lines of the picture frame each cell's extents.
                 for line_x in (x - ix, x - ix + w):
-                    self.assertEqual(picture.getpixel((line_x, y - iy + h // 2)), BLACK)
+                    self.assertEqual(picture.getpixel((line_x, y - iy + h // 2)), GRID)
                 for line_y in (y - iy, y - iy + h):
-                    self.assertEqual(picture.getpixel((x - ix + w // 2, line_y)), BLACK)
+                    self.assertEqual(picture.getpixel((x - ix + w // 2, line_y)), GRID)
                 # The accessible at the cell's centre is that cell.
                 hit = z.image.queryComponent().getAccessibleAtPoint(x + w // 2, y + h // 2, pyatspi.DESKTOP_COORDS)
                 self.assertEqual(hit.name, NAMES_BEFORE[cell - 1])
 
-        self.run_initial_date()
+        z.run_date()
         self.wait_names(NAMES_AFTER)
-        z.type_date("011", "11", "1914")
-        z.run_command()
-        z.wait_prihod(arrival(14))
-        z.wait_square(rows((10, 0, 0, 1, 0, 0, 0, 0, 3)))
-        self.wait_names(["%s: %d" % (name, count)
-                         for name, count in zip(NAMES_BEFORE, (10, 0, 0, 1, 0, 0, 0, 0, 3))])
+        date = ("011", "11", "1914")
+        z.run_date(date)
+        self.wait_names([cell_name(c, n) for c, n in zip(CELLS, RESULTS[date][1])])
 
     def test_actions_against_clicks(self):
         z = self.z
-        for cell in range(1, 10):
+        for cell in CELLS:
             with self.subTest(cell=cell, run=False):
                 self.press(cell)
                 self.assertBoxes([])
-        self.run_initial_date()
-        for cell, (x, y, w, h) in enumerate(PLACES, start=1):
+        z.run_date()
+        for cell in CELLS:
             with self.subTest(cell=cell):
                 self.press(cell)
-                self.assertBoxes([READING[cell]])
-                z.click_image(x + w // 2, y + h // 2)
-                self.assertBoxes([READING[cell]])
+                self.assertBoxes(readings([cell]))
+                z.click_image(*middle(cell))
+                self.assertBoxes(readings([cell]))
 
     def test_action_while_a_box_is_up(self):
         """A press that comes while a reading is up does nothing, as a click
         cannot reach the window then."""
         z = self.z
-        self.run_initial_date()
-        key("ctrl+1")
+        z.run_date()
+        key(cell_key(1))
         alert = z.wait_alert()
-        self.assertEqual(alert.text, READING[1])
+        self.assertEqual(alert.text, readings([1])[0])
         self.press(2)
         z.answer(alert)
         self.assertBoxes([])
 
     def test_keys_from_every_control(self):
         z = self.z
-        self.run_initial_date()
+        z.run_date()
         # (control, keys that put the caret somewhere first, the selections and
         # the caret they give, key, cell)
         cases = [
-            ("edDay", [], [(0, 2)], 2, "ctrl+1", 1),
-            ("edMonth", ["End", "Left"], [], 1, "ctrl+5", 5),
-            ("edYear", ["Home", "Right", "shift+Right", "shift+Right"], [(1, 3)], 3, "ctrl+9", 9),
-            ("bnRun", [], None, None, "ctrl+2", 2),
-            ("bnAbout", [], None, None, "ctrl+7", 7),
-            ("bbClose", [], None, None, "ctrl+3", 3),
+            ("edDay", [], [(0, 2)], 2, cell_key(1), 1),
+            ("edMonth", ["End", "Left"], [], 1, cell_key(5), 5),
+            ("edYear", ["Home", "Right", "shift+Right", "shift+Right"], [(1, 3)], 3, cell_key(9), 9),
+            ("bnRun", [], None, None, cell_key(2), 2),
+            ("bnAbout", [], None, None, cell_key(7), 7),
+            ("bbClose", [], None, None, cell_key(3), 3),
             ("edDay", [], [(0, 2)], 2, "ctrl+KP_8", 8),
-            ("edYear", [], [(0, 4)], 4, "ctrl+0", None),
+            ("edYear", [], [(0, 4)], 4, cell_key(0), None),
         ]
         for control, setup, selected, caret, keys, cell in cases:
             with self.subTest(control=control, keys=keys):
@@ -143,55 +117,40 @@ class CellAccessTest(ProgramTest):
                 if selected is not None:
                     wait_for(lambda: where() == (selected, caret), "%s with %r selected" % (control, selected))
                 key(keys)
-                self.assertBoxes([READING[cell]] if cell else [])
+                self.assertBoxes(readings([cell]) if cell else [])
                 z.wait_focus(control)
                 self.assertEqual(where(), (selected, caret) if selected is not None else None)
-                self.assertEqual([z.text(f) for f in ("edDay", "edMonth", "edYear")], ["10", "12", "1978"])
+                self.assertEqual(z.date(), INITIAL_DATE)
                 self.assertEqual(z.prihod(), INITIAL_ARRIVAL)
 
     def test_keys_before_the_first_run(self):
         z = self.z
         for control in ("edDay", "bnRun"):
             z.tab_to(control)
-            for digit in range(1, 10):
-                with self.subTest(control=control, digit=digit):
-                    key("ctrl+%d" % digit)
+            for cell in CELLS:
+                with self.subTest(control=control, cell=cell):
+                    key(cell_key(cell))
                     self.assertBoxes([])
             z.wait_focus(control)
-        self.assertEqual(z.text("edDay"), "10")
+        self.assertEqual(z.text("edDay"), INITIAL_DATE[0])
         self.assertEqual(z.prihod(), "")
 
 
 class CellRenameTest(ProgramTest):
     """A screen reader that keeps names it has read hears of each new one."""
 
-    NAME_CHANGE = "object:property-change:accessible-name"
-
     def setUp(self):
-        # Listening before the program starts, so that it knows from the start
-        # that someone listens.
-        self.renamed = []
-        pyatspi.Registry.registerEventListener(self.heard, self.NAME_CHANGE)
-        self.addCleanup(pyatspi.Registry.deregisterEventListener, self.heard, self.NAME_CHANGE)
+        self.listener = Listener("object:property-change:accessible-name")
+        self.addCleanup(self.listener.close)
         super().setUp()
 
-    def heard(self, event):
-        self.renamed.append(event.source.name)
-
     def test_new_names_are_announced(self):
-        z = self.z
-        z.run_command()
-        z.wait_prihod(INITIAL_ARRIVAL)
-        context = GLib.MainContext.default()
+        self.z.run_date()
 
-        def all_heard():
-            while context.iteration(False):
-                pass
-            return set(NAMES_AFTER) <= set(self.renamed)
-        try:
-            wait_for(all_heard, "a name change for every cell")
-        except AssertionError:
-            self.assertEqual(sorted(set(self.renamed) & set(NAMES_AFTER)), sorted(NAMES_AFTER))
+        def renamed():
+            return {name for _, name, _ in self.listener.heard()}
+        wait_for(lambda: set(NAMES_AFTER) <= renamed(), "a name change for every cell",
+                 explain=lambda: "heard only %r" % sorted(renamed() & set(NAMES_AFTER)))
 
 
 if __name__ == "__main__":

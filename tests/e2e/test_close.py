@@ -7,8 +7,8 @@ import sys
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from zorvel_e2e import (APP_TITLE, ProgramTest, Zorvel, centre, click_at, close_box, key, main, run,  # noqa: E402
-                        wait_for)
+from oracle import ABOUT_KEY, APP_TITLE, CLOSE_KEY, CLOSE_LETTER, middle  # noqa: E402
+from zorvel_e2e import ProgramTest, centre, click_at, close_box, key, main, run, wait_for  # noqa: E402
 
 
 def by_click(z):
@@ -16,7 +16,7 @@ def by_click(z):
 
 
 def by_access_key(z):
-    key("alt+Cyrillic_ze")
+    key(CLOSE_KEY)
 
 
 def by_enter_on_close(z):
@@ -32,7 +32,7 @@ def by_space_on_close(z):
 
 def by_letter_on_a_button(z):
     z.tab_to("bnRun")
-    key("Cyrillic_ZE")
+    key(CLOSE_LETTER)
 
 
 def by_alt_f4(z):
@@ -66,15 +66,14 @@ class CloseTest(ProgramTest):
     def test_each_route_ends_with_status_0(self):
         for route in ROUTES:
             with self.subTest(route=route.__name__):
-                self.z.stop()
-                self.z = Zorvel()
+                self.restart()
                 route(self.z)
                 self.assertEqual(self.z.wait_exit(), 0, self.z.stderr())
 
     def test_close_after_a_run_and_a_box(self):
         z = self.z
         z.run_command()
-        z.click_image(30, 20)
+        z.click_image(*middle(1))
         z.answer(z.wait_alert(), "enter")
         key("alt+F4")
         self.assertEqual(z.wait_exit(), 0, z.stderr())
@@ -86,7 +85,7 @@ class CloseTest(ProgramTest):
                 z.tab_to(focus)
                 key("Escape")
                 # The About box opens only in a window that is still there.
-                key("alt+Cyrillic_o")
+                key(ABOUT_KEY)
                 alert = z.wait_alert()
                 self.assertEqual(alert.title, APP_TITLE)
                 z.answer(alert, "enter")

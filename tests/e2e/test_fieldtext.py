@@ -17,8 +17,9 @@ import time
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from zorvel_e2e import (FIELDS, INITIAL_ARRIVAL, GLib, ProgramTest, centre, click_at, extents, key,  # noqa: E402
-                        main, pyatspi, selections, type_text, wait_for, Atspi)
+from oracle import FIELDS, INITIAL_DATE, NAMES  # noqa: E402
+from zorvel_e2e import (Atspi, GLib, ProgramTest, centre, click_at, extents, key, main, pyatspi,  # noqa: E402
+                        selections, type_text, wait_for)
 
 # Every call over AT-SPI must answer within this many seconds; a program that
 # loops answers never, and the call fails with a timeout.
@@ -207,8 +208,7 @@ class FieldTextTest(ProgramTest):
                 self.check_attribute_runs(text, offsets)
                 self.check_strings(text, list(offsets) + [-1, -2, length16(text) + 1])
                 self.assertStillAnswers()
-        self.put("10")
-        self.run_initial_date()
+        self.put_back_and_run()
 
     def test_end_of_the_text(self):
         """Ctrl+Left at the end of a field: Orca asks for the word at the length.
@@ -248,8 +248,7 @@ class FieldTextTest(ProgramTest):
                 self.check_attribute_runs(text, (0, n // 2, n))
                 self.check_outside(text)
                 self.assertStillAnswers()
-        self.put("10", LONG_TEXT_DEADLINE)
-        self.run_initial_date()
+        self.put_back_and_run(LONG_TEXT_DEADLINE)
 
     def test_caret_selection_and_editing(self):
         z, t, e = self.z, self.text, self.editable
@@ -308,10 +307,10 @@ class FieldTextTest(ProgramTest):
 
     def test_field_as_before(self):
         """Name, role, states and actions are those of a line edit."""
-        for name, label in zip(FIELDS, ("День", "Месяц", "Год")):
+        for name in FIELDS:
             acc = self.z[name]
             with self.subTest(field=name):
-                self.assertEqual(acc.name, label)
+                self.assertEqual(acc.name, NAMES[name])
                 self.assertEqual(acc.getRole(), pyatspi.ROLE_TEXT)
                 states = acc.getState()
                 for state in (pyatspi.STATE_EDITABLE, pyatspi.STATE_FOCUSABLE, pyatspi.STATE_ENABLED,
@@ -323,10 +322,11 @@ class FieldTextTest(ProgramTest):
         self.z["edMonth"].queryAction().doAction(0)
         self.z.wait_focus("edMonth")
 
-    def run_initial_date(self):
-        """After all the questions the program still runs the command."""
-        self.z.run_command()
-        self.z.wait_prihod(INITIAL_ARRIVAL)
+    def put_back_and_run(self, deadline=DEADLINE):
+        """After all the questions the day gets its text back, and the program
+        still runs the command."""
+        self.put(INITIAL_DATE[0], deadline)
+        self.z.run_date()
 
 
 if __name__ == "__main__":

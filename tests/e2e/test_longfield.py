@@ -8,7 +8,8 @@ import sys
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from zorvel_e2e import INITIAL_ARRIVAL, ProgramTest, key, main, wait_for  # noqa: E402
+from oracle import INITIAL_DATE, middle  # noqa: E402
+from zorvel_e2e import ProgramTest, key, main, wait_for  # noqa: E402
 
 # A megabyte of UTF-8: Cyrillic words, digits, blanks.
 PIECE = "Пример 12 текста "
@@ -19,8 +20,7 @@ class LongPasteTest(ProgramTest):
     def test_a_megabyte_pasted_leaves_the_window_answering(self):
         z = self.z
         self.assertGreater(len(LONG.encode()), 1_000_000)
-        z.run_command()
-        z.wait_prihod(INITIAL_ARRIVAL)
+        z.run_date()
 
         # The clipboard gets the text from the program itself, copied out of
         # edYear, which then gets its own text back.
@@ -29,8 +29,8 @@ class LongPasteTest(ProgramTest):
         wait_for(lambda: z["edYear"].queryText().characterCount == len(LONG), "the long text in edYear")
         key("ctrl+a")
         key("ctrl+c")
-        z["edYear"].queryEditableText().setTextContents("1978")
-        z.wait_text("edYear", "1978")
+        z["edYear"].queryEditableText().setTextContents(INITIAL_DATE[2])
+        z.wait_text("edYear", INITIAL_DATE[2])
 
         z.tab_to("edDay")
         key("ctrl+a")
@@ -46,7 +46,7 @@ class LongPasteTest(ProgramTest):
         z.wait_focus("edMonth")
 
         # A click on cell 5 shows its reading; Run shows the day's message.
-        z.click_image(103, 84)
+        z.click_image(*middle(5))
         z.answer(z.wait_alert())
         z.run_command()
         alert = z.wait_alert(timeout=60)

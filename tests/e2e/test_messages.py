@@ -4,7 +4,6 @@ ways, and where the focus goes afterwards; the About box; the box's caption,
 the application's title taken from the program's file name."""
 
 import os
-import re
 import shutil
 import sys
 import tempfile
@@ -12,9 +11,10 @@ import tempfile
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from zorvel_e2e import (APP_TITLE, DAY_RANGE, FIELDS, INITIAL_ARRIVAL, INITIAL_ROWS, MONTH_RANGE,  # noqa: E402
-                        TRY_AGAIN, WINDOW_TITLE, YEAR_RANGE, ProgramTest, Zorvel, centre, click_at, key, main,
-                        not_an_integer)
+from oracle import (ABOUT_KEY, ABOUT_NAME, ABOUT_YEAR_LINE, APP_TITLE, DAY_RANGE, INITIAL_ARRIVAL,  # noqa: E402
+                    INITIAL_DATE, INITIAL_SQUARE, LINE_BREAK, MONTH_RANGE, WINDOW_TITLE, YEAR_RANGE, field_error,
+                    middle, readings)
+from zorvel_e2e import ProgramTest, Zorvel, centre, click_at, key, main  # noqa: E402
 
 # Day, month, year typed; the box's text; the field that gets the focus; how
 # the box is closed.
@@ -23,27 +23,23 @@ FAILING = [
     (("32", "12", "1978"), DAY_RANGE, "edDay", "esc"),
     (("-5", "12", "1978"), DAY_RANGE, "edDay", "closebox"),
     (("$20", "12", "1978"), DAY_RANGE, "edDay", "ok"),
-    (("", "12", "1978"), not_an_integer("") + TRY_AGAIN, "edDay", "space"),
-    (("10 ", "12", "1978"), not_an_integer("10 ") + TRY_AGAIN, "edDay", "enter"),
-    (("-$1F", "12", "1978"), not_an_integer("-$1F") + TRY_AGAIN, "edDay", "esc"),
+    (("", "12", "1978"), field_error(""), "edDay", "space"),
+    (("10 ", "12", "1978"), field_error("10 "), "edDay", "enter"),
+    (("-$1F", "12", "1978"), field_error("-$1F"), "edDay", "esc"),
     # The day fails first; the month is not checked.
-    (("абв", "13", "1978"), not_an_integer("абв") + TRY_AGAIN, "edDay", "closebox"),
+    (("абв", "13", "1978"), field_error("абв"), "edDay", "closebox"),
     (("10", "0", "1978"), MONTH_RANGE, "edMonth", "enter"),
     (("10", "13", "1978"), MONTH_RANGE, "edMonth", "closebox"),
-    (("10", "Ёж", "1978"), not_an_integer("Ёж") + TRY_AGAIN, "edMonth", "ok"),
+    (("10", "Ёж", "1978"), field_error("Ёж"), "edMonth", "ok"),
     (("10", "12", "1890"), YEAR_RANGE, "edYear", "esc"),
     (("10", "12", "2051"), YEAR_RANGE, "edYear", "closebox"),
-    (("10", "12", "abc"), not_an_integer("abc") + TRY_AGAIN, "edYear", "enter"),
-    (("10", "12", "2147483648"), not_an_integer("2147483648") + TRY_AGAIN, "edYear", "space"),
+    (("10", "12", "abc"), field_error("abc"), "edYear", "enter"),
+    (("10", "12", "2147483648"), field_error("2147483648"), "edYear", "space"),
     (("10", "12", "-2147483648"), YEAR_RANGE, "edYear", "ok"),
 ]
 
 
 class FailingFieldTest(ProgramTest):
-    def restart(self):
-        self.z.stop()
-        self.z = Zorvel()
-
     def test_each_failing_field(self):
         for date, text, field, how in FAILING:
             with self.subTest(date=date, closed_by=how):
@@ -60,22 +56,21 @@ class FailingFieldTest(ProgramTest):
                 z.answer(alert, how)
                 self.assertFocusSelected(field)
                 # Every field keeps what was typed; nothing was calculated.
-                self.assertEqual([z.text(f) for f in FIELDS], list(date))
+                self.assertEqual(z.date(), date)
                 self.assertEqual(z.prihod(), "")
 
     def test_failed_run_keeps_the_earlier_square(self):
         z = self.z
-        z.run_command()
-        z.wait_prihod(INITIAL_ARRIVAL)
+        z.run_date()
         z.type_date("32", "12", "1978")
         z.run_command()
         self.assertBoxes([DAY_RANGE])
         self.assertFocusSelected("edDay")
         self.assertEqual(z.prihod(), INITIAL_ARRIVAL)
-        self.assertEqual(z.square(), INITIAL_ROWS)
+        self.assertEqual(z.square(), INITIAL_SQUARE)
         # The square stays selectable with the counts of the earlier Run.
-        z.click_image(30, 20)
-        self.assertBoxes(["Квадрат 1 ().\r\n5 - Диктатор, самодур."])
+        z.click_image(*middle(1))
+        self.assertBoxes(readings([1]))
 
     def test_box_holds_the_window_until_closed(self):
         """While the box is up the main window takes no input: a click on About
@@ -94,18 +89,15 @@ class FailingFieldTest(ProgramTest):
         self.assertEqual(z.alerts(), [])
 
 
-ABOUT_LINE_2 = re.compile(r"\S.*\b(19|20)\d\d\b")
-
-
 class AboutTest(ProgramTest):
     def check_about(self, alert):
         self.assertEqual(alert.title, APP_TITLE)
         self.assertEqual(alert.button_names, ["OK"])
         self.assertFalse(alert.has_icon)
-        lines = alert.text.split("\r\n")
+        lines = alert.text.split(LINE_BREAK)
         self.assertEqual(len(lines), 2, alert.text)
-        self.assertEqual(lines[0], "Zorvel")
-        self.assertRegex(lines[1], ABOUT_LINE_2)
+        self.assertEqual(lines[0], ABOUT_NAME)
+        self.assertRegex(lines[1], ABOUT_YEAR_LINE)
 
     def test_about_by_click_access_key_and_enter(self):
         z = self.z
@@ -115,7 +107,7 @@ class AboutTest(ProgramTest):
                 if press == "click":
                     click_at(*centre(z["bnAbout"]))
                 elif press == "alt":
-                    key("alt+Cyrillic_o")
+                    key(ABOUT_KEY)
                 else:
                     z.tab_to("bnAbout")
                     key("Return" if press == "enter" else "space")
@@ -127,7 +119,7 @@ class AboutTest(ProgramTest):
                 z.wait_focus(before if press == "alt" else "bnAbout")
         # About changes nothing.
         self.assertEqual(z.prihod(), "")
-        self.assertEqual([z.text(f) for f in FIELDS], ["10", "12", "1978"])
+        self.assertEqual(z.date(), INITIAL_DATE)
 
     def test_caption_comes_from_the_file_name(self):
         """The boxes' caption is the program file's name up to its first full stop,
@@ -141,7 +133,7 @@ class AboutTest(ProgramTest):
                 other = Zorvel(exe)
                 try:
                     self.assertEqual(other.window.name, WINDOW_TITLE)
-                    key("alt+Cyrillic_o")
+                    key(ABOUT_KEY)
                     alert = other.wait_alert()
                     self.assertEqual(alert.title, title)
                     other.answer(alert, "enter")

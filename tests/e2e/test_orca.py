@@ -8,80 +8,55 @@ same, either is accepted, and what the program says must be heard whole and
 up to date with both."""
 
 import os
-import re
 import sys
 import unittest
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from zorvel_e2e import (DAY_RANGE, WINDOW_TITLE, Zorvel, key, main, park_mouse,  # noqa: E402
-                        wait_for)
-from zorvel_orca import ScreenReader, matches  # noqa: E402
+from oracle import (APP_TITLE, ARRIVAL, FIELDS, GROUP_TITLE, DAY_RANGE, HINTS, INITIAL_ARRIVAL,  # noqa: E402
+                    INITIAL_COUNTS, INITIAL_DATE, LABEL_OF, NAMES, RESULTS, RUN_KEY, TAB_ORDER, WINDOW_TITLE,
+                    announcement, cell_key, cell_name, readings)
+from zorvel_e2e import Zorvel, key, main, park_mouse, wait_for  # noqa: E402
+from zorvel_orca import (NOTIFICATION, NUM_LOCK, ScreenReader, alert, button, field, matches,  # noqa: E402
+                         notification, selected, sentence, window)
 
-# The window: "<title> frame." (Orca 43); "<title> frame" when it first
-# appears and "<title>" when it comes back after a box (Orca 48).
-WINDOW = re.compile(re.escape(WINDOW_TITLE) + r"( frame\.?)?")
-ALERT = "alert Zorvel."
-
-
-def button(name):
-    """A button: "<name> push button." (Orca 43) or "<name> button." (Orca 48)."""
-    return re.compile(re.escape(name) + r" (push )?button\.")
-
-
+WINDOW = window(WINDOW_TITLE)
+ALERT = alert(APP_TITLE)
 OK = button("OK")
-INITIAL_RESULT = "Ты пришёл на землю в 14-й раз. Ряды: 5 3 0; 0 0 0; 2 1 3"
-SECOND_RESULT = "Ты пришёл на землю в 7-й раз. Ряды: 2 3 0; 2 0 0; 0 0 0"
-# A notification that comes into view is spoken with its role, "notification",
-# before its text, in one utterance (Orca 43) or two (Orca 48); an announcement
-# (object:announcement, from Qt 6.8 on) is spoken as its text alone.
-ROLE = "notification"
+DAY = field(NAMES["edDay"])
+DAY_HINT = sentence(HINTS["edDay"])
+# A Run's announcement: the first square of the window comes with the keys
+# that read its cells.
+INITIAL_RESULT = announcement(*RESULTS[INITIAL_DATE])
+FIRST_RESULT = announcement(*RESULTS[INITIAL_DATE], first=True)
+SECOND_DATE = ("1", "1", "2000")
+SECOND_RESULT = announcement(*RESULTS[SECOND_DATE])
+CELL_5 = readings([5])[0]
 
 
-def announcement(text):
-    """What Orca says of the announcement text, its role word aside."""
-    return re.compile(r"(?:%s )?%s\.?" % (ROLE, re.escape(text)))
+def spoken(control):
+    """What Orca says as a control takes the focus: its name and role, then its
+    hint, which Orca leaves out where it repeats the name."""
+    said = [field(NAMES[control]) if control in FIELDS else button(NAMES[control])]
+    return said + ([sentence(HINTS[control])] if HINTS[control] != NAMES[control] else [])
 
 
-INITIAL_ANNOUNCEMENT = announcement(INITIAL_RESULT)
-# The first square comes with the keys that read its cells.
-FIRST_RESULT = INITIAL_RESULT + ". Клавиши с Ctrl+1 по Ctrl+9 показывают текст квадратов"
-FIRST_ANNOUNCEMENT = announcement(FIRST_RESULT)
-CELL_5 = ("Квадрат 5 (интуиция).\r\n0 - Неоткрытый канал при рождении.\r\n"
-          "Эти люди всегда стараются что-то предпринять,\r\nчто-то сделать, всегда в раздумьях,\r\n"
-          "в эксперименте, в расчётах. Жизненный опыт\r\nпоказывает  что этим человеком будет\r\n"
-          "сделано много ошибок. Этим людям тяжело жить.\r\nВсё что им даётся они пробиваю своей головой.")
+# Where each Tab from the start goes, and what Orca says there.
+TAB_ROUND = [(control, spoken(control)) for control in TAB_ORDER[1:] + TAB_ORDER[:1]]
 
-# Where each Tab from the start goes, and what Orca says there: the name and
-# role, then the hint.
-TAB_ROUND = [
-    ("edMonth", ["Месяц text.", "Ввод месяца рождения."]),
-    ("edYear", ["Год text.", "Ввод года рождения."]),
-    ("bnRun", [button("Пуск"), "Жми - для подсчёта."]),
-    ("bnAbout", [button("О программе")]),
-    ("bbClose", [button("Закрыть"), "Уйти."]),
-    ("edDay", ["День text.", "Ввод дня рождения."]),
-]
+def review_lines(counts=None):
+    """Flat review from the day field down: each field with its label and the
+    button beside it, and beside the first two the square's middle and bottom
+    rows of cells, with their counts after a Run; then the arrival sentence,
+    where there is one."""
+    def cells(first):
+        return " ".join(cell_name(c, None if counts is None else counts[c - 1]) for c in range(first, first + 3))
 
-# Flat review: keypad 8 reads the line of the focus, 7 the one above, 9 the one
-# below, sent as KP_Up, KP_Home and KP_Prior: with Num Lock on, Orca 48 leaves
-# the keypad's digits to the program (a field would get an "8"). Orca may say
-# "num lock on" on its way; that is not part of the window.
-NUM_LOCK = "num lock on"
-# The lines from the day field's down, as flat review groups the controls.
-# Flat review from the day field down: the fields and buttons, and beside them
-# the square's middle and bottom rows of cells, with their counts after a Run.
-REVIEW_LINES = ["День: 10", "Пуск",
-                "Квадрат 4 (здоровье) Квадрат 5 (интуиция) Квадрат 6 (заземлённость)",
-                "Месяц: 12", "Закрыть",
-                "Квадрат 7 (талант) Квадрат 8 (обязательность) Квадрат 9 (ум)",
-                "Год: 1978", "О программе"]
-REVIEW_LINES_AFTER_RUN = ["День: 10", "Пуск",
-                          "Квадрат 4 (здоровье): 0 Квадрат 5 (интуиция): 0 Квадрат 6 (заземлённость): 0",
-                          "Месяц: 12", "Закрыть",
-                          "Квадрат 7 (талант): 2 Квадрат 8 (обязательность): 1 Квадрат 9 (ум): 3",
-                          "Год: 1978", "О программе", "Ты пришёл на землю в 14-й раз"]
+    def labelled(control):
+        return "%s %s" % (NAMES[LABEL_OF[control]], INITIAL_DATE[FIELDS.index(control)])
+    return ([labelled("edDay"), NAMES["bnRun"], cells(4), labelled("edMonth"), NAMES["bbClose"], cells(7),
+             labelled("edYear"), NAMES["bnAbout"]] + ([INITIAL_ARRIVAL] if counts else []))
 
 
 class ScreenReaderTest(unittest.TestCase):
@@ -109,9 +84,9 @@ class ScreenReaderTest(unittest.TestCase):
     def assertHeardOnce(self, said, text):
         """Of all that was said, the announcement of text alone, once, its role
         word aside."""
-        heard = [s for s in said if s not in (ROLE, NUM_LOCK)]
+        heard = [s for s in said if s not in (NOTIFICATION, NUM_LOCK)]
         self.assertEqual(len(heard), 1, said)
-        self.assertIsNotNone(announcement(text).fullmatch(heard[0]), said)
+        self.assertIsNotNone(notification(text).fullmatch(heard[0]), said)
 
     def assertStillAnswers(self):
         """The program answers over AT-SPI, and Orca hears it move on."""
@@ -121,7 +96,9 @@ class ScreenReaderTest(unittest.TestCase):
     def review_down(self, lines):
         """Reads the window in flat review from the line of the focus down and
         checks that lines are its lines, the last one last: a further step down
-        stays on it."""
+        stays on it. Keypad 8 reads the line of the focus, 9 the one below,
+        sent as KP_Up and KP_Prior: with Num Lock on, Orca 48 leaves the
+        keypad's digits to the program (a field would get an "8")."""
         self.press("KP_Up", expect=[lines[0]], quiet=0.3)
         for line in lines[1:]:
             self.press("KP_Prior", expect=[line], quiet=0.3)
@@ -131,20 +108,20 @@ class ScreenReaderTest(unittest.TestCase):
         self.assertEqual([s for s in said if s != NUM_LOCK], [lines[-1]])
 
     def test_start_speaks_the_window_then_the_day_field(self):
-        said = self.sr.wait_spoken([WINDOW, "День text.", "Ввод дня рождения."], self.start_mark)
+        said = self.sr.wait_spoken([WINDOW, DAY, DAY_HINT], self.start_mark)
         # The group's title is no text of its own: Orca names it only as the
         # group the field sits in ("Введите дату рождения: panel").
-        self.assertNotIn("Введите дату рождения:", said)
+        self.assertNotIn(GROUP_TITLE, said)
         self.assertEqual(self.z.focused(), "edDay")
 
     def test_field_values_are_spoken_whole(self):
-        self.sr.wait_spoken([WINDOW, "День text.", "10 selected."], self.start_mark)
+        self.sr.wait_spoken([WINDOW, DAY, selected(INITIAL_DATE[0])], self.start_mark)
         self.sr.settle()
-        self.press("Tab", expect=["Месяц text.", "12 selected."])
-        self.press("Tab", expect=["Год text.", "1978 selected."])
+        for control, text in zip(FIELDS[1:], INITIAL_DATE[1:]):
+            self.press("Tab", expect=[field(NAMES[control]), selected(text)])
 
     def test_tab_goes_round_fields_and_buttons(self):
-        self.sr.wait_spoken([WINDOW, "День text."], self.start_mark)
+        self.sr.wait_spoken([WINDOW, DAY], self.start_mark)
         self.sr.settle()
         for control, expected in TAB_ROUND:
             with self.subTest(to=control):
@@ -156,10 +133,10 @@ class ScreenReaderTest(unittest.TestCase):
 
     def test_run_announces_the_sentence_and_the_rows(self):
         z = self.z
-        self.sr.wait_spoken([WINDOW, "День text."], self.start_mark)
+        self.sr.wait_spoken([WINDOW, DAY], self.start_mark)
         z.tab_to("bnRun")
         self.sr.settle()
-        said = self.press("Return", expect=[FIRST_ANNOUNCEMENT])
+        said = self.press("Return", expect=[notification(FIRST_RESULT)])
         self.assertHeardOnce(said, FIRST_RESULT)
         self.assertEqual(z.focused(), "bnRun")
         # The synthesizer gets it whole, Cyrillic included.
@@ -168,43 +145,43 @@ class ScreenReaderTest(unittest.TestCase):
 
         # Run again from the year field with another date: the new result, not
         # the first one again, with the focus left where it was.
-        z.type_date("1", "1", "2000")
+        z.type_date(*SECOND_DATE)
         self.sr.settle()
-        said = self.press("alt+Cyrillic_pe", expect=[announcement(SECOND_RESULT)])
+        said = self.press(RUN_KEY, expect=[notification(SECOND_RESULT)])
         self.assertHeardOnce(said, SECOND_RESULT)
         self.assertEqual(z.focused(), "edYear")
         # And once more with the first date: heard again, though the last
         # announcement of this window said something else in between.
-        z.type_date("10", "12", "1978")
+        z.type_date(*INITIAL_DATE)
         self.sr.settle()
-        said = self.press("alt+Cyrillic_pe", expect=[INITIAL_ANNOUNCEMENT])
+        said = self.press(RUN_KEY, expect=[notification(INITIAL_RESULT)])
         self.assertHeardOnce(said, INITIAL_RESULT)
 
     def test_failing_day_speaks_the_box_once_then_the_field(self):
         z = self.z
         z.type_date("32", "12", "1978")
         self.sr.settle()
-        said = self.press("alt+Cyrillic_pe", expect=[ALERT, DAY_RANGE, OK])
+        said = self.press(RUN_KEY, expect=[ALERT, DAY_RANGE, OK])
         self.assertEqual(said.count(DAY_RANGE), 1, said)
-        self.assertFalse([s for s in said if s.startswith(ROLE) or "пришёл" in s], said)
-        said = self.press("Return", expect=[WINDOW, "День text.", "Ввод дня рождения."])
+        self.assertFalse([s for s in said if s.startswith(NOTIFICATION) or ARRIVAL.split("%d")[0] in s], said)
+        said = self.press("Return", expect=[WINDOW, DAY, DAY_HINT])
         self.assertNotIn(DAY_RANGE, said)
         z.wait_focus("edDay")
 
     def test_ctrl_5_speaks_the_reading_of_cell_5(self):
         z = self.z
-        self.sr.wait_spoken([WINDOW, "День text."], self.start_mark)
+        self.sr.wait_spoken([WINDOW, DAY], self.start_mark)
         self.sr.settle()
-        self.press("alt+Cyrillic_pe", expect=[FIRST_ANNOUNCEMENT])
-        said = self.press("ctrl+5", expect=[ALERT, CELL_5, OK])
+        self.press(RUN_KEY, expect=[notification(FIRST_RESULT)])
+        said = self.press(cell_key(5), expect=[ALERT, CELL_5, OK])
         self.assertEqual(said.count(CELL_5), 1, said)
-        self.press("Return", expect=[WINDOW, "День text."])
+        self.press("Return", expect=[WINDOW, DAY])
         z.wait_focus("edDay")
-        self.assertEqual(z.text("edDay"), "10")
+        self.assertEqual(z.text("edDay"), INITIAL_DATE[0])
 
     def test_ctrl_left_and_right_in_a_field(self):
         z = self.z
-        self.sr.wait_spoken([WINDOW, "День text."], self.start_mark)
+        self.sr.wait_spoken([WINDOW, DAY], self.start_mark)
         self.sr.settle()
         # From the end of "10", a word back and a word on; each is spoken, and
         # the program goes on answering.
@@ -220,20 +197,20 @@ class ScreenReaderTest(unittest.TestCase):
                 wait_for(lambda: spoken & set(self.sr.spoken(mark)), "Orca to speak at %s" % keys)
                 self.sr.settle(0.5)
                 self.assertStillAnswers()
-        self.press("Tab", expect=["Месяц text."])
+        self.press("Tab", expect=[field(NAMES["edMonth"])])
         z.wait_focus("edMonth")
 
     def test_flat_review_finds_no_phantom_line_and_then_the_sentence(self):
-        self.sr.wait_spoken([WINDOW, "День text."], self.start_mark)
+        self.sr.wait_spoken([WINDOW, DAY], self.start_mark)
         self.sr.settle()
         # The empty arrival label is no line of its own.
-        self.review_down(REVIEW_LINES)
-        self.press("alt+Cyrillic_pe", expect=[FIRST_ANNOUNCEMENT])
+        self.review_down(review_lines())
+        self.press(RUN_KEY, expect=[notification(FIRST_RESULT)])
         # Flat review reads the window anew once the focus has moved; the
         # announcement is no line of the window.
-        self.press("Tab", expect=["Месяц text."])
-        self.press("shift+Tab", expect=["День text."])
-        self.review_down(REVIEW_LINES_AFTER_RUN)
+        self.press("Tab", expect=[field(NAMES["edMonth"])])
+        self.press("shift+Tab", expect=[DAY])
+        self.review_down(review_lines(INITIAL_COUNTS))
 
 if __name__ == "__main__":
     main()

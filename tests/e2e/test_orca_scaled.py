@@ -6,19 +6,18 @@ presses Tab and Run hears the keys that read the cells; a field's value is
 heard once as it takes the focus."""
 
 import os
-import re
 import sys
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import test_orca  # noqa: E402
-from test_cells import READING  # noqa: E402
-from zorvel_e2e import (centre, extents, has_state, key, main, move_mouse, park_mouse, pyatspi,  # noqa: E402
-                        set_dpi, wait_for)
+from oracle import (CELL_KEYS, FIELDS, INITIAL_ARRIVAL, INITIAL_COUNTS, INITIAL_DATE, RUN_KEY,  # noqa: E402
+                    WINDOW_SIZE, cell_key, cell_name, readings, rows)
+from zorvel_e2e import centre, key, main, move_mouse, park_mouse, set_dpi, extents  # noqa: E402
+from zorvel_orca import containing  # noqa: E402
 
 DPI = 192
-CELL_KEYS = "Клавиши с Ctrl+1 по Ctrl+9 показывают текст квадратов"
 
 
 class ScaledScreenReaderTest(test_orca.ScreenReaderTest):
@@ -37,16 +36,16 @@ class ScaledScreenReaderTest(test_orca.ScreenReaderTest):
     def setUp(self):
         super().setUp()
         # The window is drawn at twice its own size.
-        self.assertEqual(extents(self.z.window)[2:], (882, 360))
+        self.assertEqual(extents(self.z.window)[2:], tuple(2 * v for v in WINDOW_SIZE))
 
     def settled(self):
-        self.sr.wait_spoken([test_orca.WINDOW, "День text."], self.start_mark)
+        self.sr.wait_spoken([test_orca.WINDOW, test_orca.DAY], self.start_mark)
         self.sr.settle()
 
     def run_square(self):
         self.settled()
-        said = self.press("alt+Cyrillic_pe", expect=[re.compile(".*Ты пришёл на землю в 14-й раз.*")])
-        self.z.wait_prihod("Ты пришёл на землю в 14-й раз")
+        said = self.press(RUN_KEY, expect=[containing(INITIAL_ARRIVAL)])
+        self.z.wait_result(INITIAL_DATE)
         return said
 
     def cell(self, number):
@@ -56,7 +55,7 @@ class ScaledScreenReaderTest(test_orca.ScreenReaderTest):
         self.run_square()
         mark = self.sr.mark()
         move_mouse(*centre(self.cell(5)))
-        said = self.sr.wait_spoken([re.compile(r".*Квадрат 5 \(интуиция\): 0.*")], mark)
+        said = self.sr.wait_spoken([containing(cell_name(5, INITIAL_COUNTS[4]))], mark)
         print("mouse review over cell 5 at %d dpi: %r" % (DPI, said), file=sys.stderr)
         park_mouse()
 
@@ -66,44 +65,45 @@ class ScaledScreenReaderTest(test_orca.ScreenReaderTest):
         # cells, whose first item is cell 4; the click goes to its middle. The
         # keypad's keys as Num Lock off gives them: every Orca reviews with
         # these, also where the digits would go into the field.
-        self.press("KP_Up", expect=["День: 10"], quiet=0.3)
-        self.press("KP_Prior", expect=["Пуск"], quiet=0.3)
-        self.press("KP_Prior", expect=[re.compile(r"Квадрат 4 \(здоровье\): 0 Квадрат 5.*")], quiet=0.3)
+        lines = test_orca.review_lines(INITIAL_COUNTS)
+        self.press("KP_Up", expect=[lines[0]], quiet=0.3)
+        self.press("KP_Prior", expect=[lines[1]], quiet=0.3)
+        self.press("KP_Prior", expect=[lines[2]], quiet=0.3)
         key("KP_Divide")
         alert = self.z.wait_alert()
-        self.assertEqual(alert.text, READING[4])
+        self.assertEqual(alert.text, readings([4])[0])
         self.z.answer(alert)
-        wait_for(lambda: has_state(self.z.window, pyatspi.STATE_ACTIVE), "the main window to be active again")
+        self.z.wait_window_active()
         self.assertTrue(self.z.alive())
 
     def test_tab_and_run_tell_the_keys_of_the_cells(self):
         self.settled()
         said = []
-        for control in ("edMonth", "edYear", "bnRun"):
-            said += self.press("Tab", expect=[re.compile(".*")])
+        for control in FIELDS[1:] + ("bnRun",):
+            said += self.press("Tab", expect=[containing("")])
             self.z.wait_focus(control)
-        said += self.press("Return", expect=[re.compile(".*" + re.escape(CELL_KEYS) + ".*")])
+        said += self.press("Return", expect=[containing(CELL_KEYS)])
         print("Tab, Tab, Tab, Run at %d dpi: %r" % (DPI, said), file=sys.stderr)
         heard = " ".join(said)
         self.assertEqual(heard.count(CELL_KEYS), 1, said)
         # Only the first square brings them.
-        said = self.press("Return", expect=[re.compile(".*Ряды: 5 3 0; 0 0 0; 2 1 3.*")])
+        said = self.press("Return", expect=[containing(rows(INITIAL_COUNTS))])
         self.assertNotIn(CELL_KEYS, " ".join(said))
 
     def test_value_is_heard_once_on_focus(self):
         self.settled()
-        for control, value in (("edMonth", "12"), ("edYear", "1978")):
+        for control, value in zip(FIELDS[1:], INITIAL_DATE[1:]):
             with self.subTest(control=control):
-                said = self.press("Tab", expect=[re.compile(".*%s.*" % value)], quiet=1.0)
+                said = self.press("Tab", expect=[containing(value)], quiet=1.0)
                 self.z.wait_focus(control)
                 self.assertEqual(len([s for s in said if value in s]), 1, said)
 
     def test_ctrl_5_speaks_the_reading_of_cell_5(self):
         self.run_square()
-        said = self.press("ctrl+5", expect=[test_orca.CELL_5])
+        said = self.press(cell_key(5), expect=[test_orca.CELL_5])
         print("Ctrl+5 at %d dpi: %r" % (DPI, said), file=sys.stderr)
         self.assertEqual(said.count(test_orca.CELL_5), 1, said)
-        self.press("Return", expect=["День text."])
+        self.press("Return", expect=[test_orca.DAY])
 
 
 if __name__ == "__main__":

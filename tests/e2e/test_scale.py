@@ -14,24 +14,13 @@ import sys
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from zorvel_e2e import (BLACK, GREEN, GRID_X, GRID_Y, IMAGE_SIZE, INITIAL_ARRIVAL, OLIVE, WHITE,  # noqa: E402
-                        ProgramTest, Zorvel, active_window, extents, has_state, key, main, move_mouse, park_mouse,
-                        pyatspi, run, screenshot, set_dpi, wait_for)
-from test_cells import READING  # noqa: E402
+from oracle import (ABOUT_KEY, BACKGROUND, BUTTONS, CELLS, COUNT, COUNT_HEIGHT, FIELDS, GRID, GRID_X,  # noqa: E402
+                    GRID_Y, IMAGE_SIZE, NUMBER, WINDOW_SIZE, cell_box, cells_at, readings, row_col)
+from zorvel_e2e import (ProgramTest, Zorvel, active_window, centre, client_geometry, colours, extents,  # noqa: E402
+                        key, main, move_mouse, park_mouse, pyatspi, run, screenshot, set_dpi, wait_for)
 
 DPI = int(os.environ.get("ZORVEL_E2E_DPI", "192"))
 SCALE = DPI / 96
-WINDOW_SIZE = (441, 180)
-
-
-def geometry(wid):
-    """(x, y, width, height) of an X window's client area in device pixels
-    (xwininfo's, which unlike xdotool's leaves out the window manager's frame)."""
-    values = {}
-    for line in run("xwininfo", "-id", wid).stdout.splitlines():
-        name, _, value = line.strip().partition(":")
-        values[name] = value.strip()
-    return tuple(int(values[n]) for n in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
 
 
 def device(n):
@@ -39,56 +28,32 @@ def device(n):
     return math.floor(n * SCALE)
 
 
+def scaled(size):
+    """A size in the window's own pixels as it is drawn on the screen."""
+    return tuple(round(v * SCALE + 1e-9) for v in size)
+
+
 PEN = max(1, round(SCALE + 1e-9))  # device pixels across a grid line
-
-
-def colours(picture, box=None):
-    region = picture.crop(box) if box else picture
-    return {c for _, c in region.getcolors(region.size[0] * region.size[1])}
-
-
-class Placed:
-    """Where the window and its controls stand on the screen, in device pixels:
-    the window's client area as the X server has it, the controls as screen
-    readers are told."""
-
-    def __init__(self, z):
-        self.z = z
-        self.wid = active_window()
-
-    @property
-    def client(self):
-        return geometry(self.wid)
-
-    def image_origin(self):
-        x, y, _, _ = extents(self.z.image)
-        return x, y
-
-    def centre(self, acc):
-        x, y, w, h = extents(acc)
-        return (x + w // 2, y + h // 2)
 
 
 def about_box_size(z):
     """The About box's client area in device pixels, while it is up."""
-    key("alt+Cyrillic_o")
+    key(ABOUT_KEY)
     alert = z.wait_alert()
-    size = geometry(active_window())[2:]
+    size = client_geometry(active_window())[2:]
     z.answer(alert)
-    wait_for(lambda: has_state(z.window, pyatspi.STATE_ACTIVE), "the main window to be active again")
+    z.wait_window_active()
     return size
 
 
-def tooltip_size(z, placed):
+def tooltip_size(z, main_window):
     """The tooltip of bnRun in device pixels, shown by resting the mouse on it."""
-    park_mouse()
-    wait_for(lambda: not z.tooltips(), "no tooltip before the mouse moves", 15)
-    move_mouse(*placed.centre(z["bnRun"]))
+    own = {main_window}
+    z.rest_mouse_on(*centre(z["bnRun"]))
     wait_for(lambda: z.tooltips(), "the tooltip of bnRun")
-    own = {placed.wid}
     for wid in run("xdotool", "search", "--onlyvisible", "--pid", str(z.proc.pid), check=False).stdout.split():
         if wid not in own:
-            size = geometry(wid)[2:]
+            size = client_geometry(wid)[2:]
             park_mouse()
             return size
     raise AssertionError("no tooltip window")
@@ -102,9 +67,9 @@ class ScaleTest(ProgramTest):
         park_mouse()
         z = Zorvel()
         try:
-            placed = Placed(z)
-            cls.unscaled = {"window": placed.client[2:], "box": about_box_size(z),
-                            "tooltip": tooltip_size(z, placed)}
+            wid = active_window()
+            cls.unscaled = {"window": client_geometry(wid)[2:], "box": about_box_size(z),
+                            "tooltip": tooltip_size(z, wid)}
         finally:
             z.stop()
         set_dpi(DPI)
@@ -115,7 +80,8 @@ class ScaleTest(ProgramTest):
 
     def setUp(self):
         super().setUp()
-        self.placed = Placed(self.z)
+        self.wid = active_window()
+        self.client = client_geometry(self.wid)
 
     def assertScaled(self, size, unscaled, what, slack=2):
         expected = tuple(v * SCALE for v in unscaled)
@@ -124,82 +90,78 @@ class ScaleTest(ProgramTest):
 
     def test_window_boxes_and_tooltips_share_one_scale(self):
         self.assertEqual(self.unscaled["window"], WINDOW_SIZE)
-        self.assertEqual(self.placed.client[2:], tuple(round(v * SCALE + 1e-9) for v in WINDOW_SIZE))
+        self.assertEqual(self.client[2:], scaled(WINDOW_SIZE))
         self.assertScaled(about_box_size(self.z), self.unscaled["box"], "the About box")
-        self.assertScaled(tooltip_size(self.z, self.placed), self.unscaled["tooltip"], "the tooltip")
+        self.assertScaled(tooltip_size(self.z, self.wid), self.unscaled["tooltip"], "the tooltip")
 
     def picture(self):
-        park_mouse()
-        wait_for(lambda: not self.z.tooltips(), "no tooltip on the screen", timeout=15)
-        ix, iy = self.placed.image_origin()
-        w, h = (round(v * SCALE + 1e-9) for v in IMAGE_SIZE)
-        return screenshot().crop((ix, iy, ix + w, iy + h))
+        return self.z.picture(scaled(IMAGE_SIZE))
 
     def assertGrid(self, picture):
         w, h = picture.size
         for x in GRID_X:
-            self.assertEqual(colours(picture, (device(x), 0, device(x) + PEN, h)), {BLACK}, "line x = %d" % x)
+            self.assertEqual(colours(picture, (device(x), 0, device(x) + PEN, h)), {GRID}, "line x = %d" % x)
             if x + 1 < IMAGE_SIZE[0]:
-                self.assertIn(WHITE, colours(picture, (device(x) + PEN, 0, device(x) + PEN + 1, h)),
+                self.assertIn(BACKGROUND, colours(picture, (device(x) + PEN, 0, device(x) + PEN + 1, h)),
                               "line x = %d is wider" % x)
         for y in GRID_Y:
-            self.assertEqual(colours(picture, (0, device(y), w, device(y) + PEN)), {BLACK}, "line y = %d" % y)
+            self.assertEqual(colours(picture, (0, device(y), w, device(y) + PEN)), {GRID}, "line y = %d" % y)
             if y + 1 < IMAGE_SIZE[1]:
-                self.assertIn(WHITE, colours(picture, (0, device(y) + PEN, w, device(y) + PEN + 1)),
+                self.assertIn(BACKGROUND, colours(picture, (0, device(y) + PEN, w, device(y) + PEN + 1)),
                               "line y = %d is wider" % y)
 
     def test_square_at_the_screens_resolution(self):
         z = self.z
         empty = self.picture()
-        self.assertEqual(colours(empty), {BLACK, WHITE, OLIVE})
+        self.assertEqual(colours(empty), {GRID, BACKGROUND, NUMBER})
         self.assertGrid(empty)
-        z.run_command()
-        z.wait_prihod(INITIAL_ARRIVAL)
+        z.run_date()
         drawn = wait_for(lambda: (lambda p: p if colours(p) != colours(empty) else None)(self.picture()),
                          "the counts on the screen")
-        self.assertEqual(colours(drawn), {BLACK, WHITE, OLIVE, GREEN})
+        self.assertEqual(colours(drawn), {GRID, BACKGROUND, NUMBER, COUNT})
         self.assertGrid(drawn)
-        # The 35-point "5" of cell 1 stands as tall as the scale makes it.
-        greens = [y for y in range(device(56)) for x in range(device(69)) if drawn.getpixel((x, y)) == GREEN]
-        self.assertGreater(max(greens) - min(greens) + 1, 25 * SCALE)
+        # The count of cell 1 stands as tall as the scale makes it.
+        _, _, w, h = cell_box(1)
+        ink = [y for y in range(device(h)) for x in range(device(w)) if drawn.getpixel((x, y)) == COUNT]
+        self.assertGreater(max(ink) - min(ink) + 1, COUNT_HEIGHT * SCALE)
 
     def test_extents_are_where_things_are_drawn(self):
         z = self.z
-        self.assertEqual(extents(z.window), self.placed.client)
+        self.assertEqual(extents(z.window), self.client)
         shot = screenshot()
-        background = shot.getpixel((self.placed.client[0] + 2, self.placed.client[1] + 2))
+        background = shot.getpixel((self.client[0] + 2, self.client[1] + 2))
         # Fields and buttons: their frames' outermost device pixels are the
         # first and the last of their extents.
-        for name in ("edDay", "edMonth", "edYear", "bnRun", "bnAbout", "bbClose"):
+        for name in FIELDS + BUTTONS:
             with self.subTest(control=name):
                 self.assertFramed(shot, z[name], background)
         # The square: its grid lines frame every cell's extents, and the
         # accessible at the middle of each cell as drawn is that cell.
         ix, iy, iw, ih = extents(z.image)
-        self.assertEqual((iw, ih), tuple(math.floor(v * SCALE + 0.5 + 1e-9) for v in IMAGE_SIZE))
+        self.assertEqual((iw, ih), scaled(IMAGE_SIZE))
         self.assertEqual(shot.getpixel((ix - 1, iy + 20)), background)
         cells = [c for c in z.image if c is not None]
         self.assertEqual(len(cells), 9)
-        for index, cell in enumerate(cells):
-            row, col = divmod(index, 3)
+        for number, cell in zip(CELLS, cells):
+            row, col = row_col(number)
             left, right = device(GRID_X[col]), device(GRID_X[col + 1])
             top, bottom = device(GRID_Y[row]), device(GRID_Y[row + 1])
-            with self.subTest(cell=index + 1):
+            with self.subTest(cell=number):
                 x, y, w, h = extents(cell)
                 self.assertEqual((x - ix, y - iy), (left, top))
                 # The extents reach up to the line that closes the cell.
                 self.assertEqual((x + w - ix, y + h - iy), (right, bottom))
                 for px, py in ((x, y + h // 2), (x + w, y + h // 2), (x + w // 2, y), (x + w // 2, y + h)):
-                    self.assertEqual(shot.getpixel((px, py)), BLACK, "grid line at %r" % ((px, py),))
+                    self.assertEqual(shot.getpixel((px, py)), GRID, "grid line at %r" % ((px, py),))
                 middle = (ix + (left + PEN + right) // 2, iy + (top + PEN + bottom) // 2)
                 for target in (z.window, z.image):
                     hit = target.queryComponent().getAccessibleAtPoint(*middle, pyatspi.DESKTOP_COORDS)
                     self.assertEqual(hit.name if hit else None, cell.name, middle)
 
         # A message box: its client area, and its OK button's frame.
-        key("alt+Cyrillic_o")
+        key(ABOUT_KEY)
         alert = z.wait_alert()
-        self.assertEqual(extents(alert.acc), geometry(active_window()))
+        self.assertEqual(extents(alert.acc), client_geometry(active_window()))
         shot = screenshot()
         # The default button's frame stands up to a pixel of the box's own inside.
         ok = alert.buttons[0]
@@ -227,25 +189,21 @@ class ScaleTest(ProgramTest):
 
     def test_clicks_on_cells(self):
         z = self.z
-        z.run_command()
-        z.wait_prihod(INITIAL_ARRIVAL)
-        ix, iy = self.placed.image_origin()
-        # Device pixels: in cells, and the first and the last of a line's. At a
-        # scale such as 1.5 a line's last device pixel lies over the next pixel.
+        z.run_date()
+        ix, iy = z.image_origin()
+        # Pixels of the picture, clicked at their first device pixel or, for a
+        # grid line, at its last one: a click selects what it selects at 96
+        # dpi. At a scale such as 1.5 a line's last device pixel lies over the
+        # next pixel.
         last = PEN - 1 if SCALE.is_integer() else 0
-        points = [
-            ((device(30), device(20)), [1]),
-            ((device(207), device(168)), [9]),
-            ((device(69), device(20)), []),
-            ((device(69) + last, device(20)), []),
-            ((device(70) + last, device(20)), [2]),
-            ((device(100), device(112) + last), [5, 8]),
-            ((device(138), device(56)), [2, 3, 5, 6]),
-        ]
-        for (x, y), cells in points:
-            with self.subTest(device_point=(x, y)):
-                move_mouse(ix + x, iy + y, "click", 1)
-                self.assertBoxes([READING[c] for c in cells])
+        _, x1, x2, _ = GRID_X
+        _, y1, y2, _ = GRID_Y
+        points = [((30, 20), (0, 0)), ((IMAGE_SIZE[0] - 1, IMAGE_SIZE[1] - 1), (0, 0)), ((x1, 20), (0, 0)),
+                  ((x1, 20), (last, 0)), ((x1 + 1, 20), (last, 0)), ((100, y2), (0, last)), ((x2, y1), (0, 0))]
+        for (x, y), (dx, dy) in points:
+            with self.subTest(point=(x, y), device_point=(device(x) + dx, device(y) + dy)):
+                move_mouse(ix + device(x) + dx, iy + device(y) + dy, "click", 1)
+                self.assertBoxes(readings(cells_at(x, y)))
 
 
 if __name__ == "__main__":

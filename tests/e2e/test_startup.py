@@ -20,8 +20,10 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import zorvel_e2e  # noqa: E402
-from zorvel_e2e import (CONTROLS, INITIAL_ARRIVAL, WINDOW_TITLE, Zorvel, active_window, extents, key,  # noqa: E402
-                        main, park_mouse, run, screenshot, wait_for)
+from oracle import (FIELDS, NEEDS, RUNTIME_UNSET, WINDOW_TITLE, display_refused, display_silent,  # noqa: E402
+                    limit_too_tight, options_ignored, runtime_missing)
+from zorvel_e2e import (CONTROLS, Zorvel, active_window, command_of, extents, key, main, park_mouse, run,  # noqa: E402
+                        screenshot, wait_for)
 
 PR_SET_CHILD_SUBREAPER = 36
 
@@ -45,14 +47,6 @@ def children():
     return found
 
 
-def command_of(pid):
-    try:
-        with open("/proc/%d/cmdline" % pid, "rb") as f:
-            return f.read().replace(b"\0", b" ").decode(errors="replace").strip()
-    except OSError:
-        return "?"
-
-
 def files_under(folder):
     return sorted(os.path.relpath(os.path.join(root, name), folder)
                   for root, dirs, files in os.walk(folder) for name in dirs + files)
@@ -67,7 +61,7 @@ class OptionsIgnoredTest(unittest.TestCase):
                   for name in CONTROLS}
         park_mouse()
         shot = screenshot().crop((wx, wy, wx + ww, wy + wh))
-        for name in ("edDay", "edMonth", "edYear"):
+        for name in FIELDS:
             x, y, w, h = places[name]
             shot.paste((0, 0, 0), (x, y, x + w, y + h))
         return (ww, wh), places, shot.tobytes()
@@ -75,7 +69,7 @@ class OptionsIgnoredTest(unittest.TestCase):
     def test_qt_options_change_nothing(self):
         plain = Zorvel()
         self.addCleanup(plain.stop)
-        wait_for(lambda: plain.focused() == "edDay", "the focus in edDay")
+        plain.wait_focus("edDay")
         expected = self.looks(plain)
         plain.stop()
 
@@ -89,17 +83,14 @@ class OptionsIgnoredTest(unittest.TestCase):
         # The window is found by its own caption, on this display, or not at all.
         z = Zorvel(args=args)
         self.addCleanup(z.stop)
-        wait_for(lambda: z.focused() == "edDay", "the focus in edDay")
+        z.wait_focus("edDay")
         self.assertEqual(z.window.name, WINDOW_TITLE)
         size, places, pixels = self.looks(z)
         self.assertEqual(size, expected[0])
         self.assertEqual(places, expected[1])
         self.assertTrue(pixels == expected[2], "the window looks different")
-        z.run_command()
-        z.wait_prihod(INITIAL_ARRIVAL)
-        self.assertEqual(z.stderr().strip().splitlines(),
-                         ["%s: the program takes no command line and ignores what was given; see %s --help"
-                          % (os.path.basename(z.exe), z.exe)])
+        z.run_date()
+        self.assertEqual(z.stderr().strip().splitlines(), [options_ignored(os.path.basename(z.exe), z.exe)])
 
 
 class NothingLeftBehindTest(unittest.TestCase):
@@ -116,7 +107,7 @@ class NothingLeftBehindTest(unittest.TestCase):
     @staticmethod
     def end_children():
         for pid in children():
-            print("  ended what was left: %d %s" % (pid, command_of(pid)), file=sys.stderr)
+            print("  ended what was left: %d %s" % (pid, " ".join(command_of(pid))), file=sys.stderr)
             os.kill(pid, 9)
             os.waitpid(pid, 0)
 
@@ -156,7 +147,7 @@ class NothingLeftBehindTest(unittest.TestCase):
 
     def assertNothingRunning(self):
         time.sleep(0.5)  # a daemon that forks twice needs a moment to land here
-        left = [command_of(pid) for pid in children()]
+        left = [" ".join(command_of(pid)) for pid in children()]
         self.assertEqual(left, [], "processes left running after the program ended")
 
     def test_fresh_home_stays_empty(self):
@@ -191,8 +182,7 @@ class NothingLeftBehindTest(unittest.TestCase):
         # only the runtime folder names.
         z = Zorvel(env=self.without_session_bus(home, runtime))
         self.addCleanup(z.stop)
-        z.run_command()
-        z.wait_prihod(INITIAL_ARRIVAL)
+        z.run_date()
 
 
 def sanitized():
@@ -206,8 +196,7 @@ def run_and_close(test, **start):
     """Starts the program, has it Run, closes it with Alt+F4: its stderr."""
     z = Zorvel(**start)
     test.addCleanup(z.stop)
-    z.run_command()
-    z.wait_prihod(INITIAL_ARRIVAL)
+    z.run_date()
     key("alt+F4")
     test.assertEqual(z.wait_exit(), 0, z.stderr())
     z.stop()
@@ -236,36 +225,26 @@ class LimitTest(unittest.TestCase):
     that names the limit (Qt's own start would hang or blame its plugin); at
     the limit it needs, it starts and works."""
 
-    FILES = ("Zorvel: too few open files allowed: ulimit -n is %d, and the program needs 32 to start. "
-             "Raise the limit with ulimit -n 32 or more")
-    SPACE = ("Zorvel: too little address space allowed: ulimit -v is %d, and the program needs 262144 to start. "
-             "Raise the limit with ulimit -v 262144 or more, or lift it with ulimit -v unlimited")
-    DATA = ("Zorvel: too little data memory allowed: ulimit -d is %d, and the program needs 65536 to start. "
-            "Raise the limit with ulimit -d 65536 or more, or lift it with ulimit -d unlimited")
-
     def cases(self):
-        # (limit, value in ulimit's units, bytes per unit, line); the values
-        # are those where Qt's start failed, hung or blamed its plugin.
-        yield resource.RLIMIT_NOFILE, 4, 1, self.FILES
-        yield resource.RLIMIT_NOFILE, 7, 1, self.FILES
-        yield resource.RLIMIT_NOFILE, 8, 1, self.FILES
-        yield resource.RLIMIT_NOFILE, 9, 1, self.FILES
-        yield resource.RLIMIT_NOFILE, 31, 1, self.FILES
+        # (limit, its name, value in ulimit's units, bytes per unit); the
+        # values are those where Qt's start failed, hung or blamed its plugin.
+        for files in (4, 7, 8, 9, 31):
+            yield resource.RLIMIT_NOFILE, "files", files, 1
         if not sanitized():
-            yield resource.RLIMIT_AS, 80000, 1024, self.SPACE
-            yield resource.RLIMIT_AS, 95000, 1024, self.SPACE
-            yield resource.RLIMIT_DATA, 15000, 1024, self.DATA
+            yield resource.RLIMIT_AS, "space", 80000, 1024
+            yield resource.RLIMIT_AS, "space", 95000, 1024
+            yield resource.RLIMIT_DATA, "data", 15000, 1024
 
     def test_too_tight_limits_are_named(self):
-        for kind, value, unit, line in self.cases():
-            with self.subTest(limit=kind, value=value):
+        for kind, name, value, unit in self.cases():
+            with self.subTest(limit=name, value=value):
                 status, err = start_failing(preexec_fn=limited(kind, value * unit))
-                self.assertEqual((status, err), (1, line % value + "\n"))
+                self.assertEqual((status, err), (1, limit_too_tight(name, value) + "\n"))
 
     def test_starts_at_the_limits_it_needs(self):
-        needs = [(resource.RLIMIT_NOFILE, 32)]
+        needs = [(resource.RLIMIT_NOFILE, NEEDS["files"])]
         if not sanitized():
-            needs += [(resource.RLIMIT_AS, 262144 * 1024), (resource.RLIMIT_DATA, 65536 * 1024)]
+            needs += [(resource.RLIMIT_AS, NEEDS["space"] * 1024), (resource.RLIMIT_DATA, NEEDS["data"] * 1024)]
         for kind, value in needs:
             with self.subTest(limit=kind):
                 run_and_close(self, preexec_fn=limited(kind, value))
@@ -362,10 +341,7 @@ class AuthorisationTest(OwnXServer):
         for what, authority, reason in cases:
             with self.subTest(what):
                 status, err = start_failing(env=self.env(authority))
-                self.assertEqual((status, err), (1, (
-                    "Zorvel: the X server of display %s refused the connection: %s. Start the program as the "
-                    "user who owns the display, or set XAUTHORITY to that user's authority file\n")
-                    % (self.display, reason)))
+                self.assertEqual((status, err), (1, display_refused(self.display, reason) + "\n"))
 
     def test_client_with_the_cookie_starts(self):
         self.start_with_cookie()
@@ -379,9 +355,7 @@ class SilentXServerTest(OwnXServer):
         os.kill(self.server.pid, signal.SIGSTOP)
         self.addCleanup(os.kill, self.server.pid, signal.SIGCONT)
         status, err = start_failing(env=self.env(self.authority))
-        self.assertEqual((status, err), (1, (
-            "Zorvel: the X server of display %s does not answer. Check that it runs and is not stopped, or start "
-            "the program on another display\n") % self.display))
+        self.assertEqual((status, err), (1, display_silent(self.display) + "\n"))
 
 
 class LocalTcpDisplayTest(OwnXServer):
@@ -433,14 +407,11 @@ class RuntimeFolderTest(unittest.TestCase):
 
     def test_no_runtime_folder_is_made(self):
         missing = os.path.join(self.folder, "missing")
-        unset = ("Zorvel: XDG_RUNTIME_DIR is not set, so the program runs without a runtime folder and makes none; "
-                 "a desktop session sets it\n")
-        cases = (("unset", None, unset), ("empty", "", unset),
-                 ("missing", missing, "Zorvel: the runtime folder %s (XDG_RUNTIME_DIR) does not exist, so the "
-                  "program runs without one and makes none; a desktop session makes it\n" % missing))
+        cases = (("unset", None, RUNTIME_UNSET), ("empty", "", RUNTIME_UNSET),
+                 ("missing", missing, runtime_missing(missing)))
         for what, runtime, line in cases:
             with self.subTest(what):
-                self.assertEqual(self.start_and_close(runtime), line)
+                self.assertEqual(self.start_and_close(runtime), line + "\n")
                 self.assertEqual(files_under(self.folder), [])
 
 

@@ -13,12 +13,12 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import pyatspi  # noqa: E402
 
-from zorvel_e2e import (INITIAL_ARRIVAL, ProgramTest, Zorvel, active_window, centre, has_state, key, main,  # noqa: E402
-                        move_mouse, park_mouse, run, type_text, wait_for)
+from oracle import ABOUT_KEY, HINTS, INITIAL_DATE, cell_key  # noqa: E402
+from zorvel_e2e import (ProgramTest, active_window, centre, has_state, key, main, move_mouse, run,  # noqa: E402
+                        type_text, wait_for)
 
 WM = os.environ.get("ZORVEL_WM", "openbox")
 STARTS = 3
-RUN_HINT = "Жми - для подсчёта"
 
 
 class WindowManagerTest(ProgramTest):
@@ -40,18 +40,15 @@ class WindowManagerTest(ProgramTest):
         for start in range(1, STARTS + 1):
             with self.subTest(start=start):
                 if start > 1:
-                    self.z.stop()
-                    self.z = Zorvel()
-                    self.addCleanup(self.z.stop)
+                    self.restart()
                 self.assertCentred(self.z.window, "under %s, the main window at start %d" % (WM, start))
 
     def test_boxes_centred(self):
         z = self.z
         opens = [
-            ("the About box", lambda: key("alt+Cyrillic_o")),
+            ("the About box", lambda: key(ABOUT_KEY)),
             ("a range message", lambda: (z.type_date("32", "12", "1978"), z.run_command())),
-            ("the reading of cell 5", lambda: (z.type_date("10", "12", "1978"), z.run_command(),
-                                                z.wait_prihod(INITIAL_ARRIVAL), key("ctrl+5"))),
+            ("the reading of cell 5", lambda: (z.run_date(INITIAL_DATE), key(cell_key(5)))),
         ]
         for what, open_box in opens:
             with self.subTest(what):
@@ -64,9 +61,8 @@ class WindowManagerTest(ProgramTest):
     def test_window_works_after_a_click_on_it_while_a_box_is_up(self):
         z = self.z
         z.tab_to("edYear")
-        key("alt+Cyrillic_pe")
-        z.wait_prihod(INITIAL_ARRIVAL)
-        key("ctrl+5")
+        z.run_date()
+        key(cell_key(5))
         z.wait_alert()
         # The box holds the window: the click goes nowhere, the box stays the
         # active window (or becomes it again).
@@ -79,13 +75,11 @@ class WindowManagerTest(ProgramTest):
         z.wait_focus("edYear")
         key("End")
         type_text("7")
-        z.wait_text("edYear", "19787")
+        z.wait_text("edYear", INITIAL_DATE[2] + "7")
         key("Tab")
         z.wait_focus("bnRun")
-        park_mouse()
-        wait_for(lambda: not z.tooltips(), "no tooltip before the mouse moves", 15)
-        move_mouse(*centre(z["bnRun"]))
-        wait_for(lambda: RUN_HINT in z.tooltips(), "the tooltip of bnRun", 10)
+        z.rest_mouse_on(*centre(z["bnRun"]))
+        wait_for(lambda: HINTS["bnRun"] in z.tooltips(), "the tooltip of bnRun", 10)
 
 
 if __name__ == "__main__":

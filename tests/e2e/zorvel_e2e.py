@@ -1,6 +1,6 @@
 """Drives the real Zorvel program on a virtual desktop, as a person and a screen
 reader would: keys and clicks through xdotool, what the screen shows through
-AT-SPI and screenshots.
+AT-SPI and screenshots. What the program must show is in oracle.py.
 
 Each test file runs inside scripts/with-desktop.sh (a display, buses and a
 window manager of its own) and gets the path of the program as its first
@@ -8,7 +8,7 @@ argument; main() runs its unittest cases. Every wait polls a condition against
 a deadline; nothing sleeps for a fixed time where a condition can be polled.
 
 Exits with 77 after one line on stderr when something the tests need is
-missing (python3-pyatspi, xdotool, ImageMagick, xmodmap).
+missing (python3-pyatspi, python3-pil, xdotool, ImageMagick, xmodmap).
 """
 
 import io
@@ -47,78 +47,25 @@ except ImportError as error:
 try:
     from PIL import Image
 except ImportError:
-    Image = None
+    skip_all("python3-pil is missing; install it with scripts/deps.sh test")
 
 for _tool, _package in (("xdotool", "xdotool"), ("import", "imagemagick"), ("xmodmap", "x11-xserver-utils")):
     if shutil.which(_tool) is None:
         skip_all("%s is missing (package %s); install it with scripts/deps.sh test" % (_tool, _package))
-if Image is None:
-    skip_all("python3-pil is missing; install it with scripts/deps.sh test")
 if not os.environ.get("DISPLAY"):
     skip_all("no display; run the tests under scripts/with-desktop.sh")
 
-WINDOW_TITLE = "Zorvel - Характеристика человека"
-APP_TITLE = "Zorvel"
-IMAGE_NAME = "Квадрат"
-IMAGE_HINT = "Нажмите на квадратик, чтобы прочитать текст"
-# The picture's description ends with the keys that read its cells.
-CELL_KEYS = "Клавиши с Ctrl+1 по Ctrl+9 показывают текст квадратов"
-EMPTY_SQUARE = "Пустой квадрат 3 на 3. " + CELL_KEYS
-IMAGE_SIZE = (208, 169)
-GRID_X = (0, 69, 138, 207)
-GRID_Y = (0, 56, 112, 168)
-
-BLACK = (0, 0, 0)
-WHITE = (255, 255, 255)
-OLIVE = (128, 128, 0)
-GREEN = (0, 128, 0)
-
-INITIAL_DATE = ("10", "12", "1978")
-INITIAL_ARRIVAL = "Ты пришёл на землю в 14-й раз"
-INITIAL_ROWS = "Ряды: 5 3 0; 0 0 0; 2 1 3. " + CELL_KEYS
-
-TRY_AGAIN = " .Попробуй ещё."
-DAY_RANGE = "Диапазон дня выходит за 1>X>31" + TRY_AGAIN
-MONTH_RANGE = "Диапазон месяца выходит за 1>X>12" + TRY_AGAIN
-YEAR_RANGE = "Диапазон года выходит за 1890>X>2050" + TRY_AGAIN
-
-
-def not_an_integer(text):
-    return "'%s' is not a valid integer value" % text
-
-
-def arrival(number):
-    return "Ты пришёл на землю в %d-й раз" % number
-
-
-def rows(counts):
-    """The picture's description for nine counts, row by row."""
-    return "Ряды: " + "; ".join(" ".join(str(c) for c in counts[r:r + 3]) for r in (0, 3, 6)) + ". " + CELL_KEYS
-
-
-# The controls a test talks about, by object name: (AT-SPI role, accessible name).
-CONTROLS = {
-    "edDay": (pyatspi.ROLE_TEXT, "День"),
-    "edMonth": (pyatspi.ROLE_TEXT, "Месяц"),
-    "edYear": (pyatspi.ROLE_TEXT, "Год"),
-    "bnRun": (pyatspi.ROLE_PUSH_BUTTON, "Пуск"),
-    "bnAbout": (pyatspi.ROLE_PUSH_BUTTON, "О программе"),
-    "bbClose": (pyatspi.ROLE_PUSH_BUTTON, "Закрыть"),
-    "Label1": (pyatspi.ROLE_LABEL, "День:"),
-    "Label2": (pyatspi.ROLE_LABEL, "Месяц:"),
-    "Label3": (pyatspi.ROLE_LABEL, "Год:"),
-}
-FIELDS = ("edDay", "edMonth", "edYear")
-TAB_ORDER = FIELDS + ("bnRun", "bnAbout", "bbClose")
-# lbPrihod has no fixed name (it shows the arrival sentence); it is the label at
-# this place in the group box.
-PRIHOD_PLACE = (8, 144)
-# The main window's client area in its own pixels.
-WINDOW_SIZE = (441, 180)
+import oracle  # noqa: E402
 
 DEFAULT_TIMEOUT = 10.0
 # The program under test, from the command line (main()).
 PROGRAM = None
+SCREEN_SIZE = (1280, 1024)  # the virtual desktop's, from scripts/with-desktop.sh
+
+# The controls a test talks about, by object name: (AT-SPI role, accessible name).
+CONTROLS = {name: (pyatspi.ROLE_TEXT if name in oracle.FIELDS else pyatspi.ROLE_PUSH_BUTTON
+                   if name in oracle.BUTTONS else pyatspi.ROLE_LABEL, accessible_name)
+            for name, accessible_name in oracle.NAMES.items()}
 
 # Keys of their own for the Cyrillic letters the tests type: keycodes that the
 # virtual server leaves free. With a fixed mapping xdotool need not remap a
@@ -132,13 +79,16 @@ CYRILLIC_LETTERS = "пзоабвгдеёжийкя"
 TYPABLE = set(CYRILLIC_LETTERS) | set(CYRILLIC_LETTERS.upper()) | {chr(c) for c in range(32, 127)}
 
 
+# -- waiting --------------------------------------------------------------------
+
 class Timeout(AssertionError):
     pass
 
 
-def wait_for(condition, what, timeout=DEFAULT_TIMEOUT, interval=0.02):
+def wait_for(condition, what, timeout=DEFAULT_TIMEOUT, interval=0.02, explain=None):
     """Polls condition() until it returns something true, and returns that.
-    An accessible that goes away while it is read counts as not yet."""
+    An accessible that goes away while it is read counts as not yet. At the
+    deadline explain(), where given, says what there is instead."""
     deadline = time.monotonic() + timeout
     while True:
         try:
@@ -148,21 +98,26 @@ def wait_for(condition, what, timeout=DEFAULT_TIMEOUT, interval=0.02):
         if value:
             return value
         if time.monotonic() > deadline:
-            raise Timeout("timed out after %.1f s waiting for %s" % (timeout, what))
+            raise Timeout("timed out after %.1f s waiting for %s%s" % (timeout, what,
+                                                                     "; " + explain() if explain else ""))
         time.sleep(interval)
 
+
+def wait_equal(read, expected, what, timeout=DEFAULT_TIMEOUT):
+    """Waits until read() gives expected."""
+    wait_for(lambda: read() == expected, "%s to be %r" % (what, expected), timeout,
+             explain=lambda: "it is %r" % (read(),))
+
+
+# -- keys, mouse, X ---------------------------------------------------------------
 
 def run(*args, check=True, timeout=20):
     return subprocess.run([str(a) for a in args], check=check, timeout=timeout, capture_output=True, text=True)
 
 
-def xdotool(*args):
-    run("xdotool", *args)
-
-
 def key(*names):
     """Presses keys (xdotool names: Tab, shift+Tab, Return, alt+Cyrillic_pe, ...)."""
-    xdotool("key", "--delay", "20", *names)
+    run("xdotool", "key", "--delay", "20", *names)
 
 
 def type_text(text):
@@ -171,14 +126,14 @@ def type_text(text):
     if odd:
         raise ValueError("no key for %r" % "".join(sorted(odd)))
     if text:
-        xdotool("type", "--delay", "15", "--", text)
+        run("xdotool", "type", "--delay", "15", "--", text)
 
 
 # The X server takes the fake motion and the presses in order, so nothing needs
 # to wait for the pointer to arrive (--sync would, and it hangs when the pointer
 # is there already).
 def move_mouse(x, y, *then):
-    xdotool("mousemove", x, y, *then)
+    run("xdotool", "mousemove", x, y, *then)
 
 
 def click_at(x, y, button=1, modifier=None):
@@ -190,7 +145,7 @@ def click_at(x, y, button=1, modifier=None):
 
 def park_mouse():
     """Moves the pointer to a corner of the screen, away from every window."""
-    move_mouse(1279, 1023)
+    move_mouse(SCREEN_SIZE[0] - 1, SCREEN_SIZE[1] - 1)
 
 
 def prepare_keyboard():
@@ -200,34 +155,9 @@ def prepare_keyboard():
     run(*args)
 
 
-def extents(acc):
-    """(x, y, width, height) of an accessible on the screen."""
-    e = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    return (e.x, e.y, e.width, e.height)
-
-
-def centre(acc):
-    x, y, w, h = extents(acc)
-    return (x + w // 2, y + h // 2)
-
-
 def set_dpi(dpi):
     """The desktop's text scale, as the desktop sets it for the programs it starts."""
     subprocess.run(["xrdb", "-merge"], input="Xft.dpi: %d\n" % dpi, text=True, check=True, timeout=20)
-
-
-def has_state(acc, state):
-    return acc.getState().contains(state)
-
-
-def text_of(acc):
-    return acc.queryText().getText(0, -1)
-
-
-def selections(acc):
-    """The selected ranges of a text field as (start, end) pairs."""
-    t = acc.queryText()
-    return [tuple(t.getSelection(i)) for i in range(t.getNSelections())]
 
 
 def active_window():
@@ -235,22 +165,30 @@ def active_window():
     return run("xdotool", "getactivewindow").stdout.strip()
 
 
-def frame_extents(wid):
-    """(left, right, top, bottom) of the window manager's frame around a window."""
-    out = run("xprop", "-id", wid, "_NET_FRAME_EXTENTS").stdout
-    if "=" not in out:
-        return None
-    return tuple(int(v) for v in out.split("=")[1].split(","))
+def client_geometry(wid):
+    """(x, y, width, height) of an X window's client area in device pixels
+    (xwininfo's, which unlike xdotool's leaves out the window manager's frame)."""
+    values = {}
+    for line in run("xwininfo", "-id", wid).stdout.splitlines():
+        name, _, value = line.strip().partition(":")
+        values[name] = value.strip()
+    return tuple(int(values[n]) for n in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
 
 
-SCREEN_SIZE = (1280, 1024)  # the virtual desktop's, from scripts/with-desktop.sh
+def frame():
+    """(left, right, top, bottom) of the window manager's frame around the
+    active window, once the window manager has set it."""
+    def extents_of_frame():
+        out = run("xprop", "-id", active_window(), "_NET_FRAME_EXTENTS").stdout
+        return tuple(int(v) for v in out.split("=")[1].split(",")) if "=" in out else None
+    return wait_for(extents_of_frame, "the frame of the active window")
 
 
 def outer_rect(acc):
     """A top-level window with the window manager's frame, on the screen; acc is
     the active window."""
     x, y, w, h = extents(acc)
-    left, right, top, bottom = wait_for(lambda: frame_extents(active_window()), "the frame of the window")
+    left, right, top, bottom = frame()
     return (x - left, y - top, w + left + right, h + top + bottom)
 
 
@@ -264,8 +202,7 @@ def close_box(acc):
     """Where the close box of the active window's title bar is: at the right end
     of the title bar, half a title bar's height in from the frame's corner."""
     x, y, w, _ = extents(acc)
-    frame = wait_for(lambda: frame_extents(active_window()), "the frame of the active window")
-    _, right, top, _ = frame
+    _, right, top, _ = frame()
     return (x + w + right - top // 2 - 1, y - top // 2)
 
 
@@ -275,11 +212,107 @@ def screenshot():
     return Image.open(io.BytesIO(data)).convert("RGB")
 
 
+def colours(picture, box=None):
+    """The colours in a picture, or in the (left, top, right, bottom) box of it."""
+    region = picture.crop(box) if box else picture
+    return {c for _, c in region.getcolors(region.size[0] * region.size[1])}
+
+
+def child_pids(pid):
+    try:
+        with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
+            return [int(p) for p in f.read().split()]
+    except OSError:
+        return []
+
+
+def command_of(pid):
+    """A process's command line, as a list; empty once it has gone."""
+    try:
+        with open("/proc/%d/cmdline" % pid, "rb") as f:
+            return f.read().decode(errors="replace").split("\0")[:-1]
+    except OSError:
+        return []
+
+
+# -- AT-SPI -------------------------------------------------------------------------
+
+def extents(acc):
+    """(x, y, width, height) of an accessible on the screen."""
+    e = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return (e.x, e.y, e.width, e.height)
+
+
+def centre(acc):
+    x, y, w, h = extents(acc)
+    return (x + w // 2, y + h // 2)
+
+
+def has_state(acc, state):
+    return acc.getState().contains(state)
+
+
+def selections(acc):
+    """The selected ranges of a text field as (start, end) pairs."""
+    t = acc.queryText()
+    return [tuple(t.getSelection(i)) for i in range(t.getNSelections())]
+
+
 def descendants(acc):
     for c in acc:
         if c is not None:
             yield c
             yield from descendants(c)
+
+
+def children(acc, role):
+    return [c for c in acc if c is not None and c.getRole() == role]
+
+
+def find_app(pid):
+    """The application of a process on the accessibility bus, or None."""
+    desktop = pyatspi.Registry.getDesktop(0)
+    for i in range(desktop.childCount):
+        a = desktop.getChildAtIndex(i)
+        if a is not None and a.get_process_id() == pid:
+            return a
+    return None
+
+
+def child_named(parent, name):
+    return next((c for c in parent if c is not None and c.name == name), None)
+
+
+class Listener:
+    """AT-SPI events of some kinds, as (type, source's name, detail1), as a
+    screen reader hears them. Made before the program starts, so that the
+    program knows from the start that someone listens."""
+
+    def __init__(self, *kinds):
+        self.kinds = kinds
+        self.events = []
+        for kind in kinds:
+            pyatspi.Registry.registerEventListener(self._heard, kind)
+
+    def _heard(self, event):
+        try:
+            self.events.append((event.type, event.source.name, event.detail1))
+        except Exception:  # an event of a program that has gone
+            pass
+
+    def heard(self):
+        """All events so far, once those that have come are taken in."""
+        context = GLib.MainContext.default()
+        while context.iteration(False):
+            pass
+        return self.events
+
+    def forget(self):
+        del self.heard()[:]
+
+    def close(self):
+        for kind in self.kinds:
+            pyatspi.Registry.deregisterEventListener(self._heard, kind)
 
 
 class Alert:
@@ -288,19 +321,14 @@ class Alert:
     def __init__(self, acc):
         self.acc = acc
         self.title = acc.name
-        self.description = acc.description
-        children = [c for c in acc if c is not None]
         # A text too tall for the screen stands in a scrolled view of its own.
         labels = [c.name for c in descendants(acc) if c.getRole() == pyatspi.ROLE_LABEL]
         # The box's text is its longest label; an icon is a label without text.
         self.text = max(labels, key=len) if labels else ""
-        self.buttons = [c for c in children if c.getRole() == pyatspi.ROLE_PUSH_BUTTON]
+        self.buttons = children(acc, pyatspi.ROLE_PUSH_BUTTON)
         self.button_names = [b.name for b in self.buttons]
-        self.has_icon = any(c.getRole() == pyatspi.ROLE_IMAGE or
-                            (c.getRole() == pyatspi.ROLE_LABEL and not c.name) for c in children)
-
-    def __repr__(self):
-        return "Alert(%r, %r)" % (self.title, self.text)
+        self.has_icon = bool(children(acc, pyatspi.ROLE_IMAGE)) or any(
+            not c.name for c in children(acc, pyatspi.ROLE_LABEL))
 
 
 class Zorvel:
@@ -313,37 +341,25 @@ class Zorvel:
                                      stderr=self.stderr_file, env=env, preexec_fn=preexec_fn)
         self._stderr = ""
         self.app = wait_for(self._find_app, "the program on the accessibility bus", timeout)
-        self.window = wait_for(self._find_window, "the main window", timeout)
+        self.window = wait_for(lambda: child_named(self.app, oracle.WINDOW_TITLE), "the main window", timeout)
         wait_for(lambda: has_state(self.window, pyatspi.STATE_ACTIVE), "the main window to be active", timeout)
-        self.controls = wait_for(self._find_controls, "the controls of the main window", timeout)
-        self.image = wait_for(lambda: self._child(self.window, IMAGE_NAME), "Image1", timeout)
+        self.controls = wait_for(self._find_controls, "the controls of the main window", timeout,
+                                 explain=lambda: "missing %s" % self.missing_controls)
+        self.image = wait_for(lambda: child_named(self.window, oracle.IMAGE_NAME), "Image1", timeout)
         wait_for(lambda: self.focused() is not None, "a control with the focus", timeout)
 
-    # -- finding things ---------------------------------------------------
+    # -- finding things ---------------------------------------------------------
 
     def _find_app(self):
-        desktop = pyatspi.Registry.getDesktop(0)
-        for i in range(desktop.childCount):
-            a = desktop.getChildAtIndex(i)
-            if a is not None and a.get_process_id() == self.proc.pid:
-                return a
-        if self.proc.poll() is not None:
+        app = find_app(self.proc.pid)
+        if app is None and self.proc.poll() is not None:
             raise AssertionError("the program ended at start-up with status %s: %s"
                                  % (self.proc.returncode, self.stderr()))
-        return None
-
-    def _find_window(self):
-        return self._child(self.app, WINDOW_TITLE)
-
-    @staticmethod
-    def _child(parent, name, role=None):
-        for c in parent:
-            if c is not None and c.name == name and (role is None or c.getRole() == role):
-                return c
-        return None
+        return app
 
     def _find_controls(self):
-        group = next((c for c in self.window if c is not None and c.getRole() == pyatspi.ROLE_PANEL), None)
+        self.missing_controls = ["the group box"]
+        group = next(iter(children(self.window, pyatspi.ROLE_PANEL)), None)
         if group is None:
             return None
         self.group = group
@@ -351,27 +367,25 @@ class Zorvel:
         gx, gy, _, _ = extents(group)
         # Extents are in the screen's device pixels: the place in the window's
         # own pixels is where they begin divided by the desktop's scale.
-        scale = extents(self.window)[2] / WINDOW_SIZE[0]
+        scale = extents(self.window)[2] / oracle.WINDOW_SIZE[0]
         for c in group:
             for name, (role, acc_name) in CONTROLS.items():
                 if c.getRole() == role and c.name == acc_name and name not in found:
                     found[name] = c
             if c.getRole() == pyatspi.ROLE_LABEL:
                 x, y, _, _ = extents(c)
-                if (round((x - gx) / scale), round((y - gy) / scale)) == PRIHOD_PLACE:
+                if (round((x - gx) / scale), round((y - gy) / scale)) == oracle.PRIHOD_PLACE:
                     found["lbPrihod"] = c
         # Read again while anything is missing: lbPrihod is found by its place,
         # and the window may move between two readings while it is centred
         # once the window manager has framed it.
         self.missing_controls = sorted((set(CONTROLS) | {"lbPrihod"}) - set(found))
-        if self.missing_controls:
-            return None
-        return found
+        return None if self.missing_controls else found
 
     def __getitem__(self, name):
         return self.controls[name]
 
-    # -- state --------------------------------------------------------------
+    # -- state ------------------------------------------------------------------
 
     def alive(self):
         return self.proc.poll() is None
@@ -385,25 +399,20 @@ class Zorvel:
 
     def focused(self):
         """Object name of the control with the keyboard focus, or None."""
-        for name, acc in self.controls.items():
-            if has_state(acc, pyatspi.STATE_FOCUSED):
-                return name
-        return None
+        return next((name for name, acc in self.controls.items() if has_state(acc, pyatspi.STATE_FOCUSED)), None)
 
     def wait_focus(self, name, timeout=DEFAULT_TIMEOUT):
-        try:
-            wait_for(lambda: self.focused() == name, "the focus in %s" % name, timeout)
-        except Timeout:
-            raise AssertionError("the focus is in %s, not in %s" % (self.focused(), name)) from None
+        wait_equal(self.focused, name, "the control with the focus", timeout)
 
     def text(self, field):
-        return text_of(self.controls[field])
+        return self.controls[field].queryText().getText(0, -1)
+
+    def date(self):
+        """The texts of the three fields."""
+        return tuple(self.text(f) for f in oracle.FIELDS)
 
     def wait_text(self, field, expected, timeout=DEFAULT_TIMEOUT):
-        try:
-            wait_for(lambda: self.text(field) == expected, "%s to read %r" % (field, expected), timeout)
-        except Timeout:
-            raise AssertionError("%s reads %r, not %r" % (field, self.text(field), expected)) from None
+        wait_equal(lambda: self.text(field), expected, "the text of %s" % field, timeout)
 
     def whole_selected(self, field):
         length = len(self.text(field))
@@ -411,7 +420,7 @@ class Zorvel:
 
     def tab_to(self, name):
         """Moves the focus with Tab until it is in control name."""
-        for _ in range(len(TAB_ORDER) + 1):
+        for _ in range(len(oracle.TAB_ORDER) + 1):
             now = self.focused()
             if now == name:
                 return
@@ -427,61 +436,67 @@ class Zorvel:
         if not self.whole_selected("edDay"):
             # The focus was in the field already, with the caret somewhere in it.
             key("shift+Tab")
-            self.wait_focus("bbClose")
+            self.wait_focus(oracle.TAB_ORDER[-1])
             key("Tab")
-        for field, value in zip(FIELDS, (day, month, year)):
+        for field, value in zip(oracle.FIELDS, (day, month, year)):
             self.wait_focus(field)
             wait_for(lambda: self.whole_selected(field), "the whole text of %s selected" % field)
             key("BackSpace")
             self.wait_text(field, "")
             type_text(value)
             self.wait_text(field, value)
-            if field != "edYear":
+            if field != oracle.FIELDS[-1]:
                 key("Return")
 
     def run_command(self):
-        """Presses Run with its access key, Alt+П."""
-        key("alt+Cyrillic_pe")
+        """Presses Run with its access key."""
+        key(oracle.RUN_KEY)
 
     def prihod(self):
         """The text of lbPrihod; an empty label is named after its group box."""
         name = self.controls["lbPrihod"].name
         return "" if name == self.group.name else name
 
-    def wait_prihod(self, expected, timeout=DEFAULT_TIMEOUT):
-        try:
-            wait_for(lambda: self.prihod() == expected, "lbPrihod to read %r" % expected, timeout)
-        except Timeout:
-            raise AssertionError("lbPrihod reads %r, not %r" % (self.prihod(), expected)) from None
-
     def square(self):
         """The picture's description: the counts row by row, or the empty square."""
         return self.image.description
 
-    def wait_square(self, expected, timeout=DEFAULT_TIMEOUT):
-        try:
-            wait_for(lambda: self.square() == expected, "the square to read %r" % expected, timeout)
-        except Timeout:
-            raise AssertionError("the square reads %r, not %r" % (self.square(), expected)) from None
+    def wait_result(self, date):
+        """Waits for the sentence and the square of a Run with date."""
+        number, counts = oracle.RESULTS[tuple(date)]
+        wait_equal(self.prihod, oracle.arrival(number), "lbPrihod")
+        wait_equal(self.square, oracle.square(counts), "the square")
 
-    def image_origin(self):
-        x, y, _, _ = extents(self.image)
-        return x, y
+    def run_date(self, date=None):
+        """Types date (None: leaves the fields as they are), presses Run and waits
+        for its result."""
+        if date is not None:
+            self.type_date(*date)
+        self.run_command()
+        self.wait_result(date or self.date())
 
-    # -- message boxes --------------------------------------------------------
+    # -- message boxes and tooltips -----------------------------------------------
 
     def alerts(self):
-        return [c for c in self.app if c is not None and c.getRole() == pyatspi.ROLE_ALERT]
+        return children(self.app, pyatspi.ROLE_ALERT)
 
     def tooltips(self):
-        return [c.name for c in self.app
-                if c is not None and c.getRole() == pyatspi.ROLE_TOOL_TIP and has_state(c, pyatspi.STATE_SHOWING)]
+        return [c.name for c in children(self.app, pyatspi.ROLE_TOOL_TIP) if has_state(c, pyatspi.STATE_SHOWING)]
+
+    def wait_no_tooltip(self):
+        wait_for(lambda: not self.tooltips(), "no tooltip on the screen", timeout=15)
+
+    def rest_mouse_on(self, x, y):
+        """Moves the mouse from the corner, where no tooltip is left, to a point."""
+        park_mouse()
+        self.wait_no_tooltip()
+        move_mouse(x, y)
 
     def open_alert(self):
         """The message box that is up, active and ready for keys, or None."""
         for a in self.alerts():
             if has_state(a, pyatspi.STATE_ACTIVE) and any(
-                    b.getRole() == pyatspi.ROLE_PUSH_BUTTON and has_state(b, pyatspi.STATE_FOCUSED) for b in a):
+                    has_state(b, pyatspi.STATE_FOCUSED) for b in children(a, pyatspi.ROLE_PUSH_BUTTON)):
                 return a
         return None
 
@@ -493,15 +508,14 @@ class Zorvel:
             return self.open_alert()
         return Alert(wait_for(ready, "a message box", timeout))
 
+    def wait_window_active(self):
+        wait_for(lambda: has_state(self.window, pyatspi.STATE_ACTIVE), "the main window to be active")
+
     def answer(self, alert, how="enter"):
         """Closes a message box: enter, esc, space, ok (a click on OK) or closebox
         (a click on the close box of its title bar)."""
-        if how == "enter":
-            key("Return")
-        elif how == "esc":
-            key("Escape")
-        elif how == "space":
-            key("space")
+        if how in ("enter", "esc", "space"):
+            key({"enter": "Return", "esc": "Escape", "space": "space"}[how])
         elif how == "ok":
             click_at(*centre(alert.buttons[0]))
         elif how == "closebox":
@@ -526,30 +540,34 @@ class Zorvel:
                                      % [Alert(a).text for a in self.alerts()])
             seen.append(alert.text)
             self.answer(alert, how)
-        wait_for(lambda: has_state(self.window, pyatspi.STATE_ACTIVE), "the main window to be active again")
-        key("alt+Cyrillic_o")
+        self.wait_window_active()
+        key(oracle.ABOUT_KEY)
         alert = self.wait_alert()
         self.answer(alert, "enter")
-        if alert.text.split("\r\n")[0] != APP_TITLE:
+        if alert.text.split(oracle.LINE_BREAK)[0] != oracle.ABOUT_NAME:
             seen.append(alert.text)
         if seen != list(texts):
             raise AssertionError("message boxes %r, expected %r" % (seen, list(texts)))
 
-    # -- the picture --------------------------------------------------------------
+    # -- the picture ------------------------------------------------------------------
 
-    def picture(self):
-        """Image1 as it stands on the screen, 208 by 169 pixels, with no tooltip
-        over it."""
+    def image_origin(self):
+        x, y, _, _ = extents(self.image)
+        return x, y
+
+    def picture(self, size=oracle.IMAGE_SIZE):
+        """Image1 as it stands on the screen, size device pixels from its corner,
+        with no tooltip over it."""
         park_mouse()
-        wait_for(lambda: not self.tooltips(), "no tooltip on the screen", timeout=15)
+        self.wait_no_tooltip()
         ix, iy = self.image_origin()
-        return screenshot().crop((ix, iy, ix + IMAGE_SIZE[0], iy + IMAGE_SIZE[1]))
+        return screenshot().crop((ix, iy, ix + size[0], iy + size[1]))
 
     def click_image(self, x, y, button=1, modifier=None):
         ix, iy = self.image_origin()
         click_at(ix + x, iy + y, button, modifier)
 
-    # -- the end -----------------------------------------------------------------
+    # -- the end ---------------------------------------------------------------------
 
     def wait_exit(self, timeout=DEFAULT_TIMEOUT):
         try:
@@ -563,14 +581,19 @@ class Zorvel:
             self._stderr = self.stderr_file.read().decode("utf-8", "replace")
         return self._stderr
 
-    def stop(self):
+    def end(self):
+        """Ends the process, if it runs."""
         if self.alive():
             self.proc.kill()
-            self.proc.wait(5)
+        self.proc.wait(10)
         self.stderr()
         self.stderr_file.close()
-        # A call into a program that has gone waits for AT-SPI's timeout, so the
-        # next program is looked for only once this one has left the desktop.
+
+    def stop(self):
+        """Ends the process and waits until it has left the accessibility bus: a
+        call into a program that has gone waits for AT-SPI's timeout, so the next
+        program is looked for only then."""
+        self.end()
         desktop = pyatspi.Registry.getDesktop(0)
         wait_for(lambda: all(desktop.getChildAtIndex(i) is not self.app for i in range(desktop.childCount)),
                  "the program to leave the accessibility bus")
@@ -582,16 +605,18 @@ class ProgramTest(unittest.TestCase):
     def setUp(self):
         park_mouse()
         self.z = Zorvel()
-        self.addCleanup(self.z.stop)
+        self.addCleanup(lambda: self.z.stop())
+
+    def restart(self):
+        """Ends the program and starts a fresh copy."""
+        self.z.stop()
+        self.z = Zorvel()
 
     def assertFocusSelected(self, name):
         """The focus is in field name with its whole text selected."""
         self.z.wait_focus(name)
-        try:
-            wait_for(lambda: self.z.whole_selected(name), "all of %s selected" % name, timeout=3)
-        except Timeout:
-            raise AssertionError("%s has %r selected, not all of %r"
-                                 % (name, selections(self.z[name]), self.z.text(name))) from None
+        wait_for(lambda: self.z.whole_selected(name), "all of %s selected" % name, timeout=3,
+                 explain=lambda: "%r of %r is" % (selections(self.z[name]), self.z.text(name)))
 
     def assertBoxes(self, texts, how="enter"):
         self.z.expect_boxes(texts, how)
@@ -599,11 +624,8 @@ class ProgramTest(unittest.TestCase):
     def assertCentred(self, acc, what):
         """The active window acc stands, with its frame, within a pixel of the
         screen's centre."""
-        try:
-            wait_for(lambda: max(off_centre(outer_rect(acc))) <= 1, "%s centred" % what)
-        except Timeout:
-            raise AssertionError("%s stands %r off the centre: %r"
-                                 % (what, off_centre(outer_rect(acc)), outer_rect(acc))) from None
+        wait_for(lambda: max(off_centre(outer_rect(acc))) <= 1, "%s centred" % what,
+                 explain=lambda: "it stands %r off the centre: %r" % (off_centre(outer_rect(acc)), outer_rect(acc)))
 
 
 def main():

@@ -33,7 +33,7 @@ import tempfile
 import time
 import unittest
 
-from zorvel_e2e import Timeout, skip_all, wait_for
+from zorvel_e2e import Timeout, child_pids, skip_all, wait_for
 
 ORCA_START = 30.0  # Orca takes a few seconds to load, more on a busy machine
 SPEECH_TIMEOUT = 15.0
@@ -47,6 +47,56 @@ SPEECH_START = "SPEECH OUTPUT: '"
 SPEECH_END = re.compile(r"(.*?)' ?(?:\[?\{.*\}\]?)?$", re.S)
 # Orca indents the lines after the first of a text with line breaks.
 CONTINUATION = " " * 18
+
+# -- what Orca says of things, in English ----------------------------------------
+# Where Orca 43 (Debian 12) and Orca 48 (Debian 13) differ, a pattern takes both.
+
+NOTIFICATION = "notification"
+# Orca may say this on its way when a test presses a key of the keypad.
+NUM_LOCK = "num lock on"
+
+
+def field(name):
+    """A text field that takes the focus: its name and role."""
+    return "%s text." % name
+
+
+def selected(text):
+    """A field's whole text, selected as the field takes the focus."""
+    return "%s selected." % text
+
+
+def sentence(text):
+    """A description (a hint), spoken after the name and role."""
+    return text + "."
+
+
+def button(name):
+    """A button: "<name> push button." (Orca 43) or "<name> button." (Orca 48)."""
+    return re.compile(re.escape(name) + r" (push )?button\.")
+
+
+def window(title):
+    """The window: "<title> frame." (Orca 43); "<title> frame" when it first
+    appears and "<title>" when it comes back after a box (Orca 48)."""
+    return re.compile(re.escape(title) + r"( frame\.?)?")
+
+
+def alert(title):
+    """A message box that appears."""
+    return "alert %s." % title
+
+
+def notification(text):
+    """A notification that comes into view is spoken with its role before its
+    text, in one utterance (Orca 43) or two (Orca 48); an announcement
+    (object:announcement, from Qt 6.8 on) as its text alone."""
+    return re.compile(r"(?:%s )?%s\.?" % (NOTIFICATION, re.escape(text)))
+
+
+def containing(text):
+    """Any utterance with text in it."""
+    return re.compile(".*" + re.escape(text) + ".*")
 
 
 def _namespace_works():
@@ -66,14 +116,6 @@ def _check_tools():
     if not _namespace_works():
         skip_all("no screen reader test: unshare cannot give Orca a process namespace of its own here, and Orca "
                  "refuses to run beside another Orca of this user")
-
-
-def _child_pids(pid):
-    try:
-        with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
-            return [int(p) for p in f.read().split()]
-    except OSError:
-        return []
 
 
 _check_tools()
@@ -169,7 +211,7 @@ class ScreenReader:
                                      env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                      stderr=open(os.path.join(self.dir, "orca.err"), "w"))
         self.orca_pid = wait_for(
-            lambda: (_child_pids(self.orca.pid) or [None])[0] or self._cannot_start(self.orca, "orca"),
+            lambda: (child_pids(self.orca.pid) or [None])[0] or self._cannot_start(self.orca, "orca"),
             "Orca's process", ORCA_START)
         # An Orca that has started and then never gets ready is a fault, not a skip.
         wait_for(lambda: self._log_has(READY_LINES) or self._died(self.orca, "orca"),
