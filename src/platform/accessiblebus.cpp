@@ -1,5 +1,7 @@
 #include "accessiblebus.h"
 
+#include "devicepixels.h"
+
 #include <QAccessible>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -139,28 +141,6 @@ QRect nativeGeometry(QWindow *window)
     return {screen + scaled.toPoint(), window->size() * ratio};
 }
 
-// The device pixel a logical edge falls on, from a window's corner: the
-// nearest, halves up, as Qt paints a widget (at 1.5 a control from 5 to 8
-// covers the device pixels from 8 up to 12, at 1.25 from 6 up to 10).
-int onDevice(int offset, qreal ratio)
-{
-    return int(std::floor(offset * ratio + 0.5 + 1e-9));
-}
-
-// Where a pixel of a widget's own picture begins in its device pixels, as
-// TCanvas draws it: the device pixel its left or top edge falls in.
-int inPicture(int offset, qreal ratio)
-{
-    return int(std::floor(offset * ratio + 1e-9));
-}
-
-// The logical pixel a device pixel belongs to, from a window's corner: the one
-// its middle lies in, as for a click.
-int logicalOffset(int device, qreal ratio)
-{
-    return int(std::floor((device + 0.5) / ratio));
-}
-
 QRect toDevicePixels(const QRect &logical, QWindow *window)
 {
     if (!window || logical.isEmpty())
@@ -171,10 +151,10 @@ QRect toDevicePixels(const QRect &logical, QWindow *window)
     // What reaches the window's far edge ends where its client area ends (Qt
     // may hold a widget a logical pixel larger than its window).
     const auto end = [ratio](int offset, int size, int nativeSize) {
-        return offset >= size ? nativeSize : onDevice(offset, ratio);
+        return offset >= size ? nativeSize : DeviceEdge(offset, ratio);
     };
-    const int left = onDevice(local.left(), ratio);
-    const int top = onDevice(local.top(), ratio);
+    const int left = DeviceEdge(local.left(), ratio);
+    const int top = DeviceEdge(local.top(), ratio);
     const int right = end(local.left() + local.width(), window->width(), native.width());
     const int bottom = end(local.top() + local.height(), window->height(), native.height());
     return {native.x() + left, native.y() + top, right - left, bottom - top};
@@ -189,7 +169,7 @@ QPoint FromDevicePixels(const QPoint &device, QWindow *window)
     const qreal ratio = window->devicePixelRatio();
     const QPoint local = device - nativeGeometry(window).topLeft();
     return window->position() +
-           QPoint(logicalOffset(local.x(), ratio), logicalOffset(local.y(), ratio));
+           QPoint(LogicalPixel(local.x(), ratio), LogicalPixel(local.y(), ratio));
 }
 
 namespace {
@@ -247,7 +227,7 @@ QRect DeviceExtents(QAccessibleInterface *iface)
     const qreal ratio = iface->window() ? iface->window()->devicePixelRatio() : 1;
     // What reaches the widget's far edge ends where the widget ends.
     const auto edge = [ratio](int offset, int size, int deviceSize) {
-        return offset >= size ? deviceSize : std::clamp(inPicture(offset, ratio), 0, deviceSize);
+        return offset >= size ? deviceSize : std::clamp(DevicePixel(offset, ratio), 0, deviceSize);
     };
     const int left = edge(inner.left(), outer.width(), outerOnDevice.width());
     const int top = edge(inner.top(), outer.height(), outerOnDevice.height());
@@ -589,9 +569,6 @@ private:
         FActiveWindow = window;
     }
 
-    // Every accessibility event of the program comes here first: those that
-    // are to be heard go to Qt's bridge, or out here once the program has
-    // joined a bus of its own.
     void textChanged(const QString &path, bool inserted, int position, const QString &text) const
     {
         send(path, ObjectEvents, QStringLiteral("TextChanged"),
@@ -599,6 +576,9 @@ private:
              int(text.size()), text);
     }
 
+    // Every accessibility event of the program comes here first: those that
+    // are to be heard go to Qt's bridge, or out here once the program has
+    // joined a bus of its own.
     static void notify(QAccessibleEvent *event)
     {
         if (Heard && !Heard(event))

@@ -1,5 +1,6 @@
 #include "graphics.h"
 
+#include "devicepixels.h"
 #include "guard.h"
 
 #include <QAccessible>
@@ -45,25 +46,24 @@ QSize deviceSize(QSize size, qreal scale)
 }
 
 // Device pixels across a one-pixel pen: the same for every line, so that no
-// line of the grid comes out thinner than another.
+// line of the grid comes out thinner than another. A pixel's pen dot begins
+// at its DevicePixel, so on a scale such as 1.5 it may reach a device pixel
+// into the next pixel; a box that begins at a pixel begins at its DeviceEdge,
+// which stays clear of a pen dot on the pixel before at every scale.
 int penWidth(qreal scale)
 {
     return std::max(1, int(std::lround(scale)));
 }
 
-// Where a pixel's pen dot begins in device pixels. The pen is as wide for every
-// line (penWidth), so on a scale such as 1.5 it may reach a device pixel into
-// the next pixel.
-int device(int coordinate, qreal scale)
+// A canvas font's face at `scale` device pixels per pixel: the face of that
+// size, not the small one enlarged.
+QFont faceAt(const TFont &font, qreal scale)
 {
-    return int(std::floor(coordinate * scale));
-}
-
-// Where a box that begins at a pixel begins in device pixels: the nearest one,
-// which stays clear of a pen dot on the pixel before at every scale.
-int place(int coordinate, qreal scale)
-{
-    return int(std::floor(coordinate * scale + 0.5));
+    QFont face;
+    face.setFamilies(WithFallbackFaces(font.Name));
+    face.setPixelSize(std::max(1, int(std::lround(PointsToPixels(font.Size) * scale))));
+    face.setStyleStrategy(QFont::NoAntialias);
+    return face;
 }
 
 int sign(int value)
@@ -118,17 +118,17 @@ void TCanvas::LineTo(int X, int Y)
         const QPoint step(sign(to.x() - from.x()), sign(to.y() - from.y()));
         if (step.x() && step.y()) {
             painter.setPen(QPen(clBlack, width, Qt::SolidLine, Qt::FlatCap));
-            painter.drawLine(device(from.x(), scale), device(from.y(), scale),
-                             device(to.x(), scale), device(to.y(), scale));
+            painter.drawLine(DevicePixel(from.x(), scale), DevicePixel(from.y(), scale),
+                             DevicePixel(to.x(), scale), DevicePixel(to.y(), scale));
             return;
         }
         // A straight line is one band of the pen's width from the pen dot of its
         // first pixel to that of its last; the end point is left out.
         const QPoint last = to - step;
-        const QPoint topLeft(device(std::min(from.x(), last.x()), scale),
-                             device(std::min(from.y(), last.y()), scale));
-        const QPoint end(device(std::max(from.x(), last.x()), scale) + width,
-                         device(std::max(from.y(), last.y()), scale) + width);
+        const QPoint topLeft(DevicePixel(std::min(from.x(), last.x()), scale),
+                             DevicePixel(std::min(from.y(), last.y()), scale));
+        const QPoint end(DevicePixel(std::max(from.x(), last.x()), scale) + width,
+                         DevicePixel(std::max(from.y(), last.y()), scale) + width);
         painter.fillRect(QRect(topLeft, end - QPoint(1, 1)), clBlack);
     });
 }
@@ -136,13 +136,9 @@ void TCanvas::LineTo(int X, int Y)
 void TCanvas::TextOut(int X, int Y, const QString &Text)
 {
     draw([at = QPoint(X, Y), Text, font = Font](QPainter &painter, qreal scale) {
-        // The face at the device's own size, not the small one enlarged.
-        QFont face;
-        face.setFamilies(WithFallbackFaces(font.Name));
-        face.setPixelSize(std::max(1, int(std::lround(PointsToPixels(font.Size) * scale))));
-        face.setStyleStrategy(QFont::NoAntialias);
+        const QFont face = faceAt(font, scale);
         const QFontMetrics metrics(face);
-        const QPoint origin(place(at.x(), scale), place(at.y(), scale));
+        const QPoint origin(DeviceEdge(at.x(), scale), DeviceEdge(at.y(), scale));
         painter.fillRect(QRect(origin, QSize(metrics.horizontalAdvance(Text), metrics.height())),
                          clWhite);
         painter.setFont(face);
@@ -157,8 +153,8 @@ void TCanvas::FillRect(const QRect &rect)
     if (rect.contains(QRect({}, FSize)))
         FCalls.clear();
     draw([rect](QPainter &painter, qreal scale) {
-        const QPoint topLeft(place(rect.left(), scale), place(rect.top(), scale));
-        const QPoint end(place(rect.right() + 1, scale), place(rect.bottom() + 1, scale));
+        const QPoint topLeft(DeviceEdge(rect.left(), scale), DeviceEdge(rect.top(), scale));
+        const QPoint end(DeviceEdge(rect.right() + 1, scale), DeviceEdge(rect.bottom() + 1, scale));
         if (end.x() > topLeft.x() && end.y() > topLeft.y())
             painter.fillRect(QRect(topLeft, end - QPoint(1, 1)), clWhite);
     });
@@ -166,11 +162,7 @@ void TCanvas::FillRect(const QRect &rect)
 
 QFont TCanvas::QtFont() const
 {
-    QFont font;
-    font.setFamilies(WithFallbackFaces(Font.Name));
-    font.setPixelSize(PointsToPixels(Font.Size));
-    font.setStyleStrategy(QFont::NoAntialias);
-    return font;
+    return faceAt(Font, 1);
 }
 
 TImage::TImage(QWidget *parent) : QWidget(parent)
@@ -220,7 +212,7 @@ void TImage::mousePressEvent(QMouseEvent *event)
     // a press inside the image is a press on one of its pixels.
     const qreal scale = devicePixelRatioF();
     const auto pixel = [scale](qreal at, int size) {
-        const int p = int(std::floor((std::round(at * scale) + 0.5) / scale));
+        const int p = LogicalPixel(int(std::round(at * scale)), scale);
         return at >= 0 && at < size ? std::clamp(p, 0, size - 1) : p;
     };
     QPointF pressed = event->position();

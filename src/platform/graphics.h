@@ -73,6 +73,7 @@ public:
     void TextOut(int X, int Y, const QString &Text);
     void FillRect(const QRect &rect);
 
+    // The font as the canvas draws it at a scale of 1.
     QFont QtFont() const;
 
     qreal Scale() const { return FScale; }
