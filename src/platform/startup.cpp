@@ -149,30 +149,28 @@ QByteArray pluginFailure(const QString &fatal)
                    plugin.constData(), ChoosePlatform);
 }
 
-void writeAll(int fd, const QByteArray &bytes)
+// Nothing but write(2), so that a signal handler may call it too.
+void writeAll(int fd, const char *at, size_t left)
 {
-    const char *at = bytes.constData();
-    qsizetype left = bytes.size();
     while (left > 0) {
-        const ssize_t written = ::write(fd, at, size_t(left));
+        const ssize_t written = ::write(fd, at, left);
         if (written <= 0)
             return;
         at += written;
-        left -= written;
+        left -= size_t(written);
     }
 }
 
-// Qt ends the process with a long message of several lines when it cannot reach
-// a display; say it in one line instead. Any other start-up failure is shown as
-// Qt reports it.
+void writeAll(int fd, const QByteArray &bytes)
+{
+    writeAll(fd, bytes.constData(), size_t(bytes.size()));
+}
+
+// A signal that ends the process while the start is held back: what Qt has
+// said so far goes out first, then the signal takes its course.
 void sayHeldAndEnd(int signal)
 {
-    for (size_t at = 0; at < HeldLength;) {
-        const ssize_t written = ::write(STDERR_FILENO, HeldText + at, HeldLength - at);
-        if (written <= 0)
-            break;
-        at += size_t(written);
-    }
+    writeAll(STDERR_FILENO, HeldText, HeldLength);
     for (size_t i = 0; i < std::size(EndingSignals); ++i) {
         if (EndingSignals[i] == signal)
             ::sigaction(signal, &PreviousActions[i], nullptr);
@@ -198,6 +196,9 @@ void holdUntilEnd(bool holding)
     }
 }
 
+// Qt ends the process with a long message of several lines when it cannot reach
+// a display; say it in one line instead. Any other start-up failure is shown as
+// Qt reports it.
 void startupMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
     if (type != QtFatalMsg) {
