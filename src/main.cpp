@@ -154,10 +154,11 @@ void TfmZorvel::bnRunClick(QObject *)
     Announce(this, said);
 }
 
-void TfmZorvel::edKeyPress(QObject *Sender, QChar &Key)
+void TfmZorvel::edKeyPress(QObject *, QChar &Key)
 {
+    // The key came to the field that has the focus: the move starts there.
     if (Key == u'\r') {
-        SelectNext(qobject_cast<QWidget *>(Sender), true);
+        SelectNext(true);
         Key = QChar(0);
     }
 }

@@ -721,7 +721,7 @@ void TestPlatform::selectNext()
 
     const auto step = [&window](QWidget *from, bool forward) {
         from->setFocus();
-        window.SelectNext(from, forward);
+        window.SelectNext(forward);
         return QApplication::focusWidget();
     };
     QCOMPARE(step(a, true), b); // into the container

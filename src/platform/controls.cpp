@@ -48,7 +48,7 @@ void TForm::setBorderIcons(TBorderIcons icons)
     setWindowFlags(flags);
 }
 
-bool TForm::SelectNext(QWidget *, bool forward)
+bool TForm::SelectNext(bool forward)
 {
     return focusNextPrevChild(forward);
 }
@@ -109,7 +109,7 @@ void TForm::showEvent(QShowEvent *event)
             CentreOnScreen(this);
         // The first tab stop takes the focus as if tabbed into, its text selected.
         if (!focusWidget())
-            SelectNext(this, true);
+            SelectNext(true);
     }
 }
 

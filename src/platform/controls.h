@@ -53,11 +53,12 @@ public:
 
     // Runs OnCreate once the form's controls exist; called by the application.
     void DoCreate();
-    // Moves the focus from `from`, the window's focus control or the window
-    // itself, to the next or previous tab stop, wrapping at the ends; false when
-    // no control can take it. Qt's own tab-order search, which Qt keeps
-    // protected (QWidget::focusNextPrevChild): a field's Enter moves with it.
-    bool SelectNext(QWidget *from, bool forward);
+    // Moves the focus from the window's focus control (from the window itself
+    // while none has it) to the next or previous tab stop, wrapping at the
+    // ends; false when no control can take it. Qt's own tab-order search,
+    // which Qt keeps protected (QWidget::focusNextPrevChild): a field's Enter
+    // moves with it.
+    bool SelectNext(bool forward);
 
     TNotifyEvent OnCreate;
 
