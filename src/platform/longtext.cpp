@@ -95,6 +95,32 @@ int graphemeStep(const QString &text, int position, bool forward)
     }
 }
 
+// The keys that move the cursor by a character or a word, selecting or not.
+struct TMove
+{
+    QKeySequence::StandardKey Key;
+    bool Word;
+    bool Forward;
+    bool Select;
+};
+constexpr TMove Moves[] = {
+    {QKeySequence::MoveToNextChar, false, true, false},
+    {QKeySequence::MoveToPreviousChar, false, false, false},
+    {QKeySequence::SelectNextChar, false, true, true},
+    {QKeySequence::SelectPreviousChar, false, false, true},
+    {QKeySequence::MoveToNextWord, true, true, false},
+    {QKeySequence::MoveToPreviousWord, true, false, false},
+    {QKeySequence::SelectNextWord, true, true, true},
+    {QKeySequence::SelectPreviousWord, true, false, true},
+};
+
+const TMove *moveFor(QKeyEvent *event)
+{
+    const auto found = std::ranges::find_if(
+        Moves, [event](const TMove &move) { return event->matches(move.Key); });
+    return found == std::end(Moves) ? nullptr : found;
+}
+
 } // namespace
 
 TLongText::TLongText(QLineEdit *edit, std::function<QRect()> textRect)
@@ -507,23 +533,9 @@ bool TLongText::KeyPress(QKeyEvent *event)
     else if (event == QKeySequence::Undo || event == QKeySequence::Redo) {
         if (editable)
             undoOrRedo(event == QKeySequence::Undo);
-    } else if (event == QKeySequence::MoveToNextChar)
-        moveTo(character(true), false);
-    else if (event == QKeySequence::MoveToPreviousChar)
-        moveTo(character(false), false);
-    else if (event == QKeySequence::SelectNextChar)
-        moveTo(character(true), true);
-    else if (event == QKeySequence::SelectPreviousChar)
-        moveTo(character(false), true);
-    else if (event == QKeySequence::MoveToNextWord)
-        moveTo(word(true), false);
-    else if (event == QKeySequence::MoveToPreviousWord)
-        moveTo(word(false), false);
-    else if (event == QKeySequence::SelectNextWord)
-        moveTo(word(true), true);
-    else if (event == QKeySequence::SelectPreviousWord)
-        moveTo(word(false), true);
-    else if (event == QKeySequence::Delete) {
+    } else if (const TMove *move = moveFor(event)) {
+        moveTo(move->Word ? word(move->Forward) : character(move->Forward), move->Select);
+    } else if (event == QKeySequence::Delete) {
         if (editable && selected)
             replaceSelection({});
         else if (editable)
