@@ -11,7 +11,7 @@
 #include "main.h"
 #include "platform/application.h"
 #include "platform/controls.h"
-#include "xserver.h"
+#include "windowbench.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -63,13 +63,8 @@ int main(int argc, char *argv[])
     const int idleMs = argc > 2 ? std::max(500, std::atoi(argv[2])) : 3000;
 
     TApplication application(argc, argv);
-    Application->Initialize();
-    Application->CreateForm(fmZorvel);
-    fmZorvel->show();
-    if (!QTest::qWaitForWindowExposed(fmZorvel)) {
-        std::fputs("bench_longfield: the window did not show\n", stderr);
+    if (!showMainWindow("bench_longfield"))
         return 1;
-    }
     auto *day = fmZorvel->findChild<TEdit *>(QStringLiteral("edDay"));
     if (!day) {
         std::fputs("bench_longfield: edDay is missing\n", stderr);

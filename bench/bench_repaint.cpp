@@ -6,7 +6,7 @@
 #include "main.h"
 #include "platform/application.h"
 #include "platform/graphics.h"
-#include "xserver.h"
+#include "windowbench.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -23,13 +23,8 @@ int main(int argc, char *argv[])
     const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000;
 
     TApplication application(argc, argv);
-    Application->Initialize();
-    Application->CreateForm(fmZorvel);
-    fmZorvel->show();
-    if (!QTest::qWaitForWindowExposed(fmZorvel)) {
-        std::fputs("bench_repaint: the window did not show\n", stderr);
+    if (!showMainWindow("bench_repaint"))
         return 1;
-    }
     QApplication::processEvents();
 
     auto *image = fmZorvel->findChild<TImage *>(QStringLiteral("Image1"));

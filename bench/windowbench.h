@@ -1,14 +1,33 @@
 #pragma once
 
-// What the window benchmarks share: a watch for a widget's paint, and a wait
-// for the X server to have handled everything sent so far.
+// What the window benchmarks share: the program's window brought up, a watch
+// for a widget's paint, and a wait for the X server to have handled
+// everything sent so far.
+
+#include "main.h"
+#include "platform/application.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QObject>
+#include <QTest>
 #include <xcb/xcb.h>
 
+#include <cstdio>
 #include <cstdlib>
+
+// Creates the program's window and shows it, as the program starts; false,
+// after a line on stderr, when it never comes up on the screen.
+inline bool showMainWindow(const char *bench)
+{
+    Application->Initialize();
+    Application->CreateForm(fmZorvel);
+    fmZorvel->show();
+    if (QTest::qWaitForWindowExposed(fmZorvel))
+        return true;
+    std::fprintf(stderr, "%s: the window did not show\n", bench);
+    return false;
+}
 
 class PaintWatch : public QObject
 {
