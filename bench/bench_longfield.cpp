@@ -21,7 +21,6 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -99,18 +98,9 @@ int main(int argc, char *argv[])
         QGuiApplication::clipboard()->clear();
         settle();
 
-        using Clock = std::chrono::steady_clock;
         std::vector<double> micros;
-        for (int i = 0; i < keys; ++i) {
-            watch.Painted = false;
-            const auto start = Clock::now();
-            QTest::keyClick(day, Qt::Key_5);
-            while (!watch.Painted)
-                QApplication::processEvents(QEventLoop::AllEvents);
-            waitForServer();
-            micros.push_back(
-                std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-        }
+        for (int i = 0; i < keys; ++i)
+            micros.push_back(microsUntilPainted(watch, [day] { QTest::keyClick(day, Qt::Key_5); }));
         std::sort(micros.begin(), micros.end());
         const long with = residentKib();
 

@@ -13,7 +13,6 @@
 #include <QTest>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -36,18 +35,11 @@ int main(int argc, char *argv[])
     PaintWatch watch;
     image->installEventFilter(&watch);
 
-    using Clock = std::chrono::steady_clock;
     std::vector<double> micros;
     micros.reserve(repetitions);
-    for (int i = 0; i < repetitions; ++i) {
-        watch.Painted = false;
-        const auto start = Clock::now();
-        QTest::mouseClick(run, Qt::LeftButton);
-        while (!watch.Painted)
-            QApplication::processEvents(QEventLoop::AllEvents);
-        waitForServer();
-        micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-    }
+    for (int i = 0; i < repetitions; ++i)
+        micros.push_back(
+            microsUntilPainted(watch, [run] { QTest::mouseClick(run, Qt::LeftButton); }));
     const double first = micros.front();
     std::sort(micros.begin(), micros.end());
     std::printf("%.1f %.1f %.1f %d\n", micros[micros.size() / 2], micros[micros.size() * 9 / 10],

@@ -13,8 +13,10 @@
 #include <QTest>
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 // Creates the program's window and shows it, as the program starts; false,
 // after a line on stderr, when it never comes up on the screen.
@@ -50,4 +52,19 @@ inline void waitForServer()
         return;
     xcb_connection_t *connection = x11->connection();
     std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
+// Microseconds from the start of act until the watched widget has been painted
+// and the X server has handled what the paint sent: the new picture is in the
+// window.
+inline double microsUntilPainted(PaintWatch &watch, const std::function<void()> &act)
+{
+    using Clock = std::chrono::steady_clock;
+    watch.Painted = false;
+    const auto start = Clock::now();
+    act();
+    while (!watch.Painted)
+        QApplication::processEvents(QEventLoop::AllEvents);
+    waitForServer();
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
 }
