@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs, and only those that are missing,
 # on Debian 12 or 13.
-#   scripts/deps.sh build|test|run|fuzz|bench|package|root ...
+#   scripts/deps.sh build|test|run|fuzz|bench|package|windows|root ...
 #   scripts/deps.sh --list [--release 12|13] GROUP ...   (prints the names only)
 set -euo pipefail
 
@@ -33,6 +33,10 @@ GROUP[test]="qt6-wayland xvfb xauth x11-xserver-utils x11-utils openbox mutter k
 GROUP[fuzz]="clang libclang-rt-dev llvm"
 GROUP[bench]="libbenchmark-dev time"
 GROUP[package]="dpkg-dev strace lintian man-db"
+# The Windows program: Qt for Windows made from Debian's own qt6-base source
+# (dpkg-dev fetches it), the MinGW compilers, Wine to run and test it, wixl
+# for the installer and zip for the portable copy.
+GROUP[windows]="g++-mingw-w64-x86-64-posix wine wine64 wixl zip dpkg-dev xz-utils qt6-base-dev-tools"
 # What scripts/test-root.sh needs on this machine to make and enter a root of
 # another release.
 GROUP[root]="mmdebstrap debian-archive-keyring util-linux"

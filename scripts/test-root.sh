@@ -85,7 +85,10 @@ make_root() {
     local sources=("deb $main $suite main" "deb $main $suite-updates main")
     [[ -n $security ]] && sources+=("deb $security $suite-security main")
     local include
-    include=$(./scripts/deps.sh --list --release "$release" build run test fuzz bench package |
+    local groups=(build run test fuzz bench package)
+    # The Windows program is built and tested on Debian 13 only.
+    ((release >= 13)) && groups+=(windows)
+    include=$(./scripts/deps.sh --list --release "$release" "${groups[@]}" |
         sort -u | paste -sd, -)
     unmount_below "$new"
     rm -rf "$new"

@@ -1,6 +1,6 @@
 #include "main.h"
 #include "platform/application.h"
-#include "platform/startup.h"
+#include "platform/commandline.h"
 
 namespace {
 

@@ -2,8 +2,12 @@
 """The include graph of src/ by units (a header and its source are one unit).
 
 Prints each unit with the units it includes, then checks the layering: no
-platform unit includes a program unit, and the platform's units include one
-another without a cycle. Exits 1 with the offending edges or cycle otherwise.
+platform unit includes a program unit; the portable platform includes no
+system's folder (platform/x11, atspi, posix, windows) but reaches them only
+through the seam platform/system.h, which they define; Windows' folder and
+Linux's folders include none of each other; and the platform's units include
+one another without a cycle. Exits 1 with the offending edges or cycle
+otherwise.
     include_graph.py [SRC_DIR]
 """
 import os
@@ -25,8 +29,9 @@ def units(src):
             edges = graph.setdefault(unit, set())
             with open(path, encoding="utf-8") as f:
                 for target in INCLUDE.findall(f.read()):
-                    # Quoted includes resolve beside the file first, then from src/.
-                    for base in (folder, src):
+                    # Quoted includes resolve beside the file first, then from
+                    # the platform's folder, then from src/.
+                    for base in (folder, os.path.join(src, "platform"), src):
                         candidate = os.path.normpath(os.path.join(base, target))
                         if os.path.isfile(candidate):
                             dep = os.path.splitext(os.path.relpath(candidate, src))[0]
@@ -34,6 +39,17 @@ def units(src):
                                 edges.add(dep)
                             break
     return graph
+
+
+SYSTEMS = ("x11", "atspi", "posix", "windows")
+
+
+def system_of(unit):
+    """The system folder a platform unit lies in, or None for a portable one."""
+    parts = unit.split("/")
+    if len(parts) > 2 and parts[0] == "platform" and parts[1] in SYSTEMS:
+        return parts[1]
+    return None
 
 
 def find_cycle(graph, nodes):
@@ -73,14 +89,25 @@ def main():
 
     platform = {u for u in graph if u.startswith("platform/")}
     upward = sorted("%s -> %s" % (u, d) for u in platform for d in graph[u] if d not in platform)
+    into_system = sorted("%s -> %s" % (u, d) for u in platform for d in graph[u]
+                         if system_of(u) is None and system_of(d) is not None)
+    across = sorted("%s -> %s" % (u, d) for u in platform for d in graph[u]
+                    if None not in (system_of(u), system_of(d))
+                    and (system_of(u) == "windows") != (system_of(d) == "windows"))
     cycle = find_cycle(graph, platform)
     if upward:
         print("platform units that include program units:\n  " + "\n  ".join(upward))
+    if into_system:
+        print("portable platform units that include a system's folder:\n  " +
+              "\n  ".join(into_system))
+    if across:
+        print("units of one system that include another's:\n  " + "\n  ".join(across))
     if cycle:
         print("cycle among the platform's units: " + " -> ".join(cycle))
-    if upward or cycle:
+    if upward or into_system or across or cycle:
         return 1
-    print("the platform includes no program unit and has no cycle")
+    print("the platform includes no program unit, reaches each system only through "
+          "platform/system.h, and has no cycle")
     return 0
 
 

@@ -6,7 +6,7 @@
 
 #include "main.h"
 #include "oracle.h"
-#include "platform/accessiblebus.h"
+#include "platform/atspi/accessiblebus.h"
 #include "platform/graphics.h"
 
 #include <QAccessible>

@@ -1,10 +1,10 @@
 #include "accessibility.h"
 
-#include "accessiblebus.h"
 #include "accessibleimage.h"
 #include "accessibletext.h"
 #include "controls.h"
 #include "msgbox.h"
+#include "system.h"
 
 #include <QAccessible>
 #include <QAccessibleObject>

@@ -4,7 +4,7 @@
 #include "controls.h"
 #include "guard.h"
 #include "msgbox.h"
-#include "startup.h"
+#include "system.h"
 #include "sysutils.h"
 
 #include <QApplication>
@@ -129,7 +129,7 @@ void ShowErrorBox(const QString &message)
 
 TApplication::TApplication(int &argc, char **argv)
 {
-    TDisplayStart start(argc > 0 ? argv[0] : nullptr);
+    TSystemStart start(argc > 0 ? argv[0] : nullptr);
     // The window follows the desktop's scale exactly (144 dpi gives 1.5, not a
     // rounded 2): Qt 6's own default, PassThrough.
 

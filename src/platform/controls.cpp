@@ -3,7 +3,7 @@
 #include "graphics.h"
 #include "guard.h"
 #include "longtext.h"
-#include "placement.h"
+#include "system.h"
 
 #include <QAccessible>
 #include <QFocusEvent>

@@ -27,9 +27,13 @@ QStringList WithFallbackFaces(const QString &face)
     static QHash<QString, QStringList> known;
     if (const auto found = known.constFind(face); found != known.cend())
         return *found;
-    QStringList faces = {face, QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")};
+    // Windows has MS Sans Serif only as a bitmap font, which a scaled screen
+    // would blur: there it is the outline face Windows made in its place.
+    QStringList faces = {face, QStringLiteral("Microsoft Sans Serif"),
+                         QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")};
     const QStringList installed = QFontDatabase::families();
-    while (faces.size() > 1 && !installed.contains(faces.front(), Qt::CaseInsensitive))
+    while (faces.size() > 1 && (!installed.contains(faces.front(), Qt::CaseInsensitive) ||
+                                !QFontDatabase::isSmoothlyScalable(faces.front())))
         faces.removeFirst();
     faces.append(QStringLiteral("sans-serif"));
     known.insert(face, faces);

@@ -1,7 +1,7 @@
 #include "msgbox.h"
 
 #include "controls.h"
-#include "placement.h"
+#include "system.h"
 
 #include <QAccessible>
 #include <QBoxLayout>

@@ -1,6 +1,7 @@
 #include "accessiblebus.h"
 
 #include "devicepixels.h"
+#include "system.h"
 
 #include <QAccessible>
 #include <QDBusArgument>

@@ -3,7 +3,6 @@
 #include <QPoint>
 #include <QRect>
 
-class QAccessibleEvent;
 class QAccessibleInterface;
 class QWindow;
 
@@ -28,10 +27,8 @@ class QWindow;
 // - the program with its whole tree on the bus again after the bus has
 //   restarted (its launcher or daemon ended and started anew), with the
 //   events a screen reader follows the focus and the texts by.
-// Started once, by the application, once Qt's application object exists;
-// heard tells which accessibility events screen readers are to hear (an event
-// it refuses is not sent).
-void WatchAccessibilityBus(bool (*heard)(QAccessibleEvent *event));
+// Started by WatchAccessibilityBus (system.h); an event that heard refuses is
+// not sent.
 
 // Where an accessible stands on the screen, in its device pixels, and the
 // logical point of the screen that window is on for a device pixel. Edges fall

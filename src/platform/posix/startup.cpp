@@ -1,8 +1,23 @@
-#include "startup.h"
+#include "system.h"
+#include "x11/displayprobe.h"
 
-#include "displayprobe.h"
+// The start on a POSIX system. What Qt does not do: say in one line why it
+// cannot start (Qt 6.4 and 6.8 abort with a core dump and a paragraph on
+// platform plugins, whatever the cause), and leave the session bus and the
+// runtime folder alone when there are none (Qt's accessibility has D-Bus
+// autolaunch a bus; Qt makes the folder).
+//
+// Before Qt's application object, the program ends with one line on stderr
+// when a resource limit is below what a start needs, when there is no display
+// at all, or when no display Qt would try answers (each said by what the
+// system reports: the limit, the socket's errno, the X server's own reason);
+// it keeps the session bus from being started on its behalf when there is
+// none, and Qt from making a runtime folder when there is none. stderr itself
+// is never redirected. Until Qt has connected, what Qt says is held back, and
+// written out should a signal end the process; when Qt cannot start its
+// platform plugin the program ends with one line that says so (the plugin is
+// named by Qt's own message, the one place Qt's words are read).
 
-#include <QCommandLineParser>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QRegularExpression>
@@ -453,37 +468,14 @@ void laterMessages(QtMsgType type, const QMessageLogContext &context, const QStr
 }
 } // namespace
 
-std::optional<int> AnswerCommandLine(int argc, char **argv, const char *usage, const char *version)
+bool WriteToConsole(TConsoleStream stream, const QByteArray &text)
 {
-    const QByteArray command = argc > 0 ? argv[0] : "Zorvel";
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
-    QCommandLineParser parser;
-    const QCommandLineOption help(u"help"_s), shown(u"version"_s);
-    parser.addOptions({help, shown});
-    // What the parser does not know it reports and leaves alone; so do we.
-    parser.parse(arguments);
-    // The first of the two on the line is answered.
-    for (const QString &name : parser.optionNames()) {
-        if (help.names().contains(name)) {
-            std::fputs(QByteArray(usage).replace("%s", command).constData(), stdout);
-            return std::fflush(stdout) == 0 ? 0 : 1;
-        }
-        if (shown.names().contains(name)) {
-            std::fputs(version, stdout);
-            return std::fflush(stdout) == 0 ? 0 : 1;
-        }
-    }
-    if (argc > 1)
-        std::fprintf(
-            stderr,
-            "%s: the program takes no command line and ignores what was given; see %s --help\n",
-            programName(command.constData()).constData(), command.constData());
-    return std::nullopt;
+    std::FILE *to = stream == TConsoleStream::Output ? stdout : stderr;
+    std::fputs(text.constData(), to);
+    return std::fflush(to) == 0;
 }
 
-TDisplayStart::TDisplayStart(const char *argv0)
+TSystemStart::TSystemStart(const char *argv0)
 {
     ProgramCommand = argv0 ? argv0 : "Zorvel";
     ProgramName = programName(ProgramCommand.constData());
@@ -499,7 +491,7 @@ TDisplayStart::TDisplayStart(const char *argv0)
     PreviousHandler = qInstallMessageHandler(startupMessages);
 }
 
-void TDisplayStart::Connected()
+void TSystemStart::Connected()
 {
     qInstallMessageHandler(laterMessages);
     if (XConnection >= 0)
