@@ -36,7 +36,7 @@ GROUP[package]="dpkg-dev strace lintian man-db"
 # The Windows program: Qt for Windows made from Debian's own qt6-base source
 # (dpkg-dev fetches it), the MinGW compilers, Wine to run and test it, wixl
 # for the installer and zip for the portable copy.
-GROUP[windows]="g++-mingw-w64-x86-64-posix wine wine64 wixl zip dpkg-dev xz-utils qt6-base-dev-tools"
+GROUP[windows]="g++-mingw-w64-x86-64-posix wine wine64 fonts-wine wixl zip dpkg-dev xz-utils qt6-base-dev-tools"
 # What scripts/test-root.sh needs on this machine to make and enter a root of
 # another release.
 GROUP[root]="mmdebstrap debian-archive-keyring util-linux"

@@ -5,6 +5,7 @@
 #include "platform/longtext.h"
 
 #include <QAccessible>
+#include <QLibrary>
 #include <QLineEdit>
 #include <QTextBoundaryFinder>
 
@@ -99,6 +100,9 @@ void TestAccessibleText::init()
 {
     FWindow = std::make_unique<TForm>();
     FWindow->resize(200, 60);
+    // The program's window font, whatever the system's default (Qt's
+    // offscreen platform on Windows takes a monospaced one).
+    FWindow->setFont(QFont(u"MS Sans Serif"_s, 8));
     auto *label = new TLabel(FWindow.get());
     label->setText(u"&День:"_s);
     FEdit = new TEdit(FWindow.get());
@@ -552,8 +556,11 @@ void TestAccessibleText::qtStillNeedsTheWorkarounds()
     const QString thai = u"สวัสดี😀"_s;
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, thai);
     graphemes.setPosition(7);
-    QEXPECT_FAIL("", "Qt 6.4.2 and 6.8.2 cut the emoji's surrogate pair after Thai letters",
-                 Continue);
+    // Qt breaks Thai text with libthai where it finds one (Linux has it,
+    // Windows not), and that cut is the fault.
+    if (QLibrary(u"thai"_s, 0).load())
+        QEXPECT_FAIL("", "Qt 6.4.2 and 6.8.2 cut the emoji's surrogate pair after Thai letters",
+                     Continue);
     QVERIFY(!graphemes.isAtBoundary());
 }
 

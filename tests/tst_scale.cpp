@@ -6,7 +6,9 @@
 
 #include "main.h"
 #include "oracle.h"
+#ifndef Q_OS_WIN
 #include "platform/atspi/accessiblebus.h"
+#endif
 #include "platform/graphics.h"
 
 #include <QAccessible>
@@ -81,7 +83,10 @@ private slots:
     void glyphsAndIcon_data();
     void glyphsAndIcon();
     void pictureFollowsAChangeOfScale();
+#ifndef Q_OS_WIN
+    // The AT-SPI bus's own: Qt's UI Automation bridge tells device pixels itself.
     void screenReadersAreToldDevicePixels();
+#endif
 
 private:
     template <class T>
@@ -330,6 +335,7 @@ void TestScale::pictureFollowsAChangeOfScale()
     QCOMPARE(shown(), before);
 }
 
+#ifndef Q_OS_WIN
 // Screen readers are told places in device pixels: the window and the picture
 // as large as they are drawn, each cell from the grid line before it to the
 // line after, and a point at a cell's middle as drawn finds that cell.
@@ -362,6 +368,7 @@ void TestScale::screenReadersAreToldDevicePixels()
         QVERIFY(region->rect().contains(first));
     }
 }
+#endif
 
 ZORVEL_GUI_TEST_MAIN(TestScale)
 #include "tst_scale.moc"

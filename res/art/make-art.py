@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Draws Zorvel's pictures: the program icon, the Close button's glyph with its
 greyed copy, their copies for denser screens (name@2x.png, name@3x.png), and the
-larger icons for menus and software centres.
+larger icons for menus and software centres, and the Windows program's icon
+file with the small pictures and the large drawing in one.
 
 Run from anywhere: ./res/art/make-art.py. The PNGs it writes are committed, so
 the build never needs PIL (Debian: python3-pil). The scalable icon,
@@ -256,6 +257,16 @@ def main():
         path.parent.mkdir(parents=True, exist_ok=True)
         draw_large(size).save(path, optimize=True)
         print("wrote", path.relative_to(ROOT))
+    # Windows takes the size it shows from the icon file: the 16-colour
+    # picture at 16 and 32 px (title bar, taskbar), the drawing at 48 and 256
+    # (Explorer, the Start menu, the list of installed programs).
+    path = ROOT / "packaging" / "windows" / "zorvel.ico"
+    path.parent.mkdir(parents=True, exist_ok=True)
+    small = [Image.open(ROOT / "res" / name).convert("RGBA") for name in ("zorvel.png", "zorvel@2x.png")]
+    large = [draw_large(size) for size in (48, 256)]
+    large[1].save(path, format="ICO", sizes=[(16, 16), (32, 32), (48, 48), (256, 256)],
+                  append_images=small + large[:1])
+    print("wrote", path.relative_to(ROOT))
 
 
 if __name__ == "__main__":

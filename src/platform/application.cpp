@@ -124,7 +124,9 @@ void ShowMessage(const QString &text)
 
 void ShowErrorBox(const QString &message)
 {
-    showBox(ErrorBoxText(message), TMessageForm::mtError);
+    const QString caption = Application ? Application->Title() : QString();
+    if (!ShowSystemErrorBox(caption, ErrorBoxText(message), QApplication::activeWindow()))
+        showBox(ErrorBoxText(message), TMessageForm::mtError);
 }
 
 TApplication::TApplication(int &argc, char **argv)

@@ -6,6 +6,7 @@
 #include "system.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QFocusEvent>
 #include <QIconEngine>
 #include <QKeyEvent>
@@ -56,6 +57,13 @@ bool TForm::SelectNext(bool forward)
 void TForm::DoCreate()
 {
     useWindowFont();
+    // Qt gives some kinds of control a font of the system's own (on Windows
+    // the line edits take the theme's editor font), and that wins over the
+    // window's; every control of the window is in the window's font.
+    for (QWidget *control : findChildren<QWidget *>()) {
+        if (!QApplication::font(control).isCopyOf(QApplication::font()))
+            control->setFont(font());
+    }
     Fire(OnCreate, this);
 }
 

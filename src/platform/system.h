@@ -3,6 +3,7 @@
 #include <QByteArray>
 
 class QAccessibleEvent;
+class QString;
 class QWidget;
 
 // The seam between the portable platform and what one system alone needs.
@@ -33,6 +34,11 @@ enum class TConsoleStream
     Error
 };
 bool WriteToConsole(TConsoleStream stream, const QByteArray &text);
+
+// The general error box as the system's own standard message box, with its
+// stop icon, over owner; false where the system has none a program can call
+// (X11 and Wayland: the platform's own box stands for it there).
+bool ShowSystemErrorBox(const QString &caption, const QString &text, QWidget *owner);
 
 // Centres a top-level window on its screen with the frame the user sees.
 // Called while the window is being shown, before it is mapped.

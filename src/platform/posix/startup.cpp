@@ -468,6 +468,11 @@ void laterMessages(QtMsgType type, const QMessageLogContext &context, const QStr
 }
 } // namespace
 
+bool ShowSystemErrorBox(const QString &, const QString &, QWidget *)
+{
+    return false;
+}
+
 bool WriteToConsole(TConsoleStream stream, const QByteArray &text)
 {
     std::FILE *to = stream == TConsoleStream::Output ? stdout : stderr;

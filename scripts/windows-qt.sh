@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Makes Qt for Windows, once, from Debian's own qt6-base source: the same Qt
+# as this Debian 13 system's, cross-built with its MinGW-w64 as static
+# libraries (Core, Gui, Widgets, Test), and prints the folder it is in.
+#   scripts/windows-qt.sh
+# It is kept between clones under ZORVEL_CACHE_DIR (default
+# /var/cache/zorvel), in qt-windows/VERSION-KEY/, where KEY stands for the
+# options and the compiler; it is built in a folder of its own and moved there
+# only when complete, so a Qt left half-made is made again. Qt's host tools
+# (moc, rcc, uic) are this system's own.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+here=$PWD
+
+cache=${ZORVEL_CACHE_DIR:-/var/cache/zorvel}/qt-windows
+version=$(dpkg-query -W -f='${source:Version}' qt6-base-dev)
+upstream=${version%%+*}
+upstream=${upstream%%-*}
+
+# Static, with Qt's own copies of the libraries it would take from the system;
+# only what the program and its tests use. Direct2D stays (turning it off
+# breaks the build); Debian's tarball has no wintab, so no tablet events.
+options=(
+    -static -static-runtime -release -xplatform win32-g++ -unity-build
+    -qt-host-path /usr -nomake examples -nomake tests
+    -qt-zlib -qt-libpng -no-libjpeg -qt-pcre -qt-harfbuzz -qt-freetype -no-fontconfig
+    -no-opengl -no-feature-vulkan -no-dbus -no-feature-sql -no-feature-network
+    -no-feature-printsupport -no-feature-concurrent -no-feature-xml -no-feature-tabletevent
+)
+compiler=$(x86_64-w64-mingw32-g++-posix -dumpfullversion)
+key=$(printf '%s\n' "$version" "$compiler" "${options[@]}" "$(cat cmake/mingw-w64.cmake)" |
+    sha256sum | cut -c1-12)
+prefix=$cache/$upstream-$key
+if [[ -e $prefix/.complete ]]; then
+    echo "$prefix"
+    exit 0
+fi
+mkdir -p "$cache"
+exec 9>"$cache/.lock"
+flock 9
+if [[ -e $prefix/.complete ]]; then
+    echo "$prefix"
+    exit 0
+fi
+
+# The source, as Debian ships it (its patches applied), from the archive this
+# system's apt uses, with deb-src entries of its own beside them.
+src=$cache/src/qt6-base-$version
+if [[ ! -e $src/.complete ]]; then
+    apt=$cache/src/apt
+    rm -rf "$apt" "$src"
+    mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial" "$apt/parts" "$cache/src"
+    for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+        [[ -e $f ]] && sed -n 's/^deb \(.*\)/deb-src \1/p' "$f"
+    done >"$apt/sources.list"
+    for f in /etc/apt/sources.list.d/*.sources; do
+        [[ -e $f ]] && sed 's/^Types:.*/Types: deb-src/' "$f" >"$apt/parts/$(basename "$f")"
+    done
+    aptopts=(-o "Dir::Etc::SourceList=$apt/sources.list" -o "Dir::Etc::SourceParts=$apt/parts"
+        -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache" -o "APT::Sandbox::User=root")
+    echo "windows-qt.sh: fetching the source of qt6-base $version" >&2
+    apt-get -qq "${aptopts[@]}" update >&2
+    (cd "$apt" && apt-get -qq "${aptopts[@]}" source --download-only "qt6-base=$version" >&2)
+    dpkg-source --no-check -x "$apt"/qt6-base_*.dsc "$src.new" >&2
+    touch "$src.new/.complete"
+    mv "$src.new" "$src"
+    rm -rf "$apt"
+fi
+
+build=$cache/build-$key
+new=$prefix.new
+rm -rf "$build" "$new"
+mkdir -p "$build"
+echo "windows-qt.sh: building Qt $upstream for Windows in $build" >&2
+(
+    cd "$build"
+    "$src/configure" -prefix "$new" "${options[@]}" -- \
+        -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64.cmake" \
+        -DQT_HOST_PATH_CMAKE_DIR="/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || echo x86_64-linux-gnu)/cmake" >configure.log 2>&1 ||
+        { tail -40 configure.log >&2; exit 1; }
+    cmake --build . --parallel "$(nproc)" >build.log 2>&1 || { tail -40 build.log >&2; exit 1; }
+    cmake --install . >install.log 2>&1 || { tail -40 install.log >&2; exit 1; }
+) || exit 1
+touch "$new/.complete"
+mv "$new" "$prefix"
+rm -rf "$build"
+echo "$prefix"
