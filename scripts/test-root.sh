@@ -114,7 +114,7 @@ fi
 work=$clone/build-root-$suite
 mkdir -p "$work/src"
 find "$work/src" -mindepth 1 -maxdepth 1 ! -name 'build*' -exec rm -rf {} +
-tar -C "$clone" --exclude='./build*' --exclude=./.git -cf - . | tar -C "$work/src" -xf -
+tar -C "$clone" --exclude='./build*' --exclude=./.git --exclude=./dist -cf - . | tar -C "$work/src" -xf -
 
 # The suite inside: the system package is installed and purged in the root,
 # which is this run's alone while it holds the lock, unless
@@ -159,6 +159,12 @@ echo "test-root.sh: the whole suite in the Debian $release root"
 status=0
 unshare --mount --propagation private --pid --fork --kill-child -- \
     /bin/bash -c "$inner" inner "$root" "$work" "${@:2}" || status=$?
+
+# What the suite built to ship (the Windows program) comes back to the clone.
+if [[ -d $work/src/dist ]]; then
+    rm -rf "$clone/dist"
+    cp -r "$work/src/dist" "$clone/dist"
+fi
 
 left=$(awk -v p="$root" '$5 == p || index($5, p "/") == 1' /proc/self/mountinfo)
 if [[ -n $left ]]; then

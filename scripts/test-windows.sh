@@ -3,18 +3,27 @@
 # tests them under Wine on a private virtual screen:
 #   scripts/test-windows.sh
 # Qt for Windows comes from scripts/windows-qt.sh (made once, then kept). The
-# build is in build-windows/; the artefacts (Zorvel.exe, the zip, the MSI)
-# are copied to dist/. Wine's prefix is made anew under build-windows/wine.
+# build is in build-windows/; the artefacts (Zorvel.exe, the portable zip and
+# the MSI) go to dist/. Wine's prefix is made anew under build-windows/wine,
+# with Wine's virtual desktop on a private Xvfb. The QtTest suite runs in
+# parallel, then the end-to-end tests one at a time: they share the desktop.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+release=$(. /etc/os-release && echo "${VERSION_ID%%.*}")
+if ((release < 13)); then
+    echo "test-windows.sh: Qt for Windows is made from Debian 13's Qt; on Debian $release run" \
+        "scripts/test-root.sh trixie ./scripts/test-windows.sh" >&2
+    exit 2
+fi
 ./scripts/deps.sh build windows test
 qt=$(./scripts/windows-qt.sh)
 build=$PWD/build-windows
 
 "$qt/bin/qt-cmake" -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORVEL_WERROR=ON \
     -DQT_SKIP_AUTO_PLUGIN_INCLUSION=OFF -DZORVEL_BUILD_TESTS=ON --no-warn-unused-cli \
-    -DCMAKE_CROSSCOMPILING_EMULATOR="$PWD/tests/windows/wine-run.sh" >/dev/null
+    -DCMAKE_CROSSCOMPILING_EMULATOR="$PWD/tests/windows/wine-run.sh" \
+    -DZORVEL_DIST_DIR="$PWD/dist" >/dev/null
 cmake --build "$build" --parallel "$(nproc)"
 
 # A virtual screen of the run's own, and Wine's virtual desktop on it: the
@@ -36,4 +45,5 @@ wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2
 wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f >/dev/null 2>&1
 wineserver -w
 
-ctest --test-dir "$build" --output-on-failure --no-tests=error --parallel "$(nproc)"
+ctest --test-dir "$build" --output-on-failure --no-tests=error --parallel "$(nproc)" --label-exclude e2e
+ctest --test-dir "$build" --output-on-failure --no-tests=error --label-regex e2e

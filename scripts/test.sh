@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the normal
 # build (and the same sources built with clang), the same suite under the
-# sanitizers, the fuzz targets for a bounded time, and the installation and
-# Debian package; then all of it again in a Debian 13 root
-# (scripts/test-root.sh; on Debian 13, in a Debian 12 root), unless
-# ZORVEL_TEST_OTHER_RELEASE=0. Each part's time is printed.
+# sanitizers, the fuzz targets for a bounded time, the installation and
+# Debian package, and on Debian 13 the Windows program under Wine
+# (scripts/test-windows.sh, its artefacts in dist/); then all of it again in a
+# Debian 13 root (scripts/test-root.sh; on Debian 13, in a Debian 12 root),
+# unless ZORVEL_TEST_OTHER_RELEASE=0. Each part's time is printed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -34,6 +35,10 @@ step "clang build" clang_build
 step "sanitizers" ./scripts/test-sanitize.sh
 step "fuzzing" ./scripts/test-fuzz.sh
 step "package" ./scripts/test-package.sh
+# Qt for Windows is made from Debian 13's own Qt source.
+if ((release >= 13)); then
+    step "Windows program" ./scripts/test-windows.sh
+fi
 
 if [[ ${ZORVEL_TEST_OTHER_RELEASE:-1} != 0 ]]; then
     if ((release >= 13)); then other=bookworm; else other=trixie; fi

@@ -7,3 +7,5 @@ set(ZORVEL_MANIFEST ${PROJECT_BINARY_DIR}/packaging/windows/zorvel.manifest)
 set(ZORVEL_WINDOWS_RC ${PROJECT_BINARY_DIR}/packaging/windows/zorvel.rc)
 configure_file(${ZORVEL_WINDOWS_DIR}/zorvel.manifest.in ${ZORVEL_MANIFEST} @ONLY)
 configure_file(${ZORVEL_WINDOWS_DIR}/zorvel.rc.in ${ZORVEL_WINDOWS_RC} @ONLY)
+# Where the program as shipped goes (packaging/windows/CMakeLists.txt).
+set(ZORVEL_DIST_DIR ${PROJECT_BINARY_DIR}/dist CACHE PATH "Where the Windows artefacts go")
