@@ -32,7 +32,9 @@ xvfb_log=$(mktemp)
 exec 3< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>"$xvfb_log")
 read -r display <&3 || { cat "$xvfb_log" >&2; exit 1; }
 export DISPLAY=:$display
-export WINEPREFIX=$build/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine's menu builder would copy the installer's Start-menu shortcut into this
+# machine's own menus: not in a test.
+export WINEPREFIX=$build/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 cleanup() {
     wineserver -k 2>/dev/null || true
     pkill -f "Xvfb -displayfd 1 -screen 0 1280x1024x24" -P $$ 2>/dev/null || true

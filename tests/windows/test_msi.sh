@@ -16,9 +16,13 @@ fail() {
 wine_() { timeout -k 10 300 wine "$@"; }
 files() { (cd "$WINEPREFIX/drive_c" && find . -path './users/*/AppData/Local/Temp' -prune -o \
     -path './windows/temp' -prune -o -print | sort); }
+# The registry's software keys, less Wine's own (its settings and what its
+# drivers note while they run, as HKCU\Software\Wine\Temporary System
+# Parameters), which no Windows has.
 registry() {
     local hive
-    for hive in HKLM HKCU; do wine_ reg query "$hive\\Software" /s 2>/dev/null | tr -d '\r'; done
+    for hive in HKLM HKCU; do wine_ reg query "$hive\\Software" /s 2>/dev/null | tr -d '\r'; done |
+        awk '/^HKEY/ { wine = $0 ~ /\\Software\\Wine(\\|$)/ } !wine && NF'
 }
 uninstall_entries() {
     wine_ reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/dev/null |
