@@ -12,10 +12,11 @@ dpi=${1:-96} out=${2:-doc/screenshot-windows.png}
 [[ -x dist/Zorvel.exe ]] || { echo "screenshot-windows.sh: no dist/Zorvel.exe; run scripts/test-windows.sh" >&2; exit 1; }
 
 shots=$(mktemp -d)
-exec 3< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null)
+exec 3< <(exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null)
+xvfb=$!
 read -r display <&3
 export DISPLAY=:$display WINEPREFIX=$shots/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-trap 'wineserver -k 2>/dev/null || true; pkill -P $$ Xvfb 2>/dev/null || true; rm -rf "$shots"' EXIT
+trap 'wineserver -k 2>/dev/null || true; kill "$xvfb" 2>/dev/null || true; rm -rf "$shots"' EXIT
 timeout 300 wineboot -i >/dev/null 2>&1
 wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
 wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f >/dev/null 2>&1

@@ -29,7 +29,8 @@ cmake --build "$build" --parallel "$(nproc)"
 # A virtual screen of the run's own, and Wine's virtual desktop on it: the
 # desktop draws the windows' frames as Windows does and keeps the focus.
 xvfb_log=$(mktemp)
-exec 3< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>"$xvfb_log")
+exec 3< <(exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>"$xvfb_log")
+xvfb=$!
 read -r display <&3 || { cat "$xvfb_log" >&2; exit 1; }
 export DISPLAY=:$display
 # Wine's menu builder would copy the installer's Start-menu shortcut into this
@@ -37,7 +38,7 @@ export DISPLAY=:$display
 export WINEPREFIX=$build/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 cleanup() {
     wineserver -k 2>/dev/null || true
-    pkill -f "Xvfb -displayfd 1 -screen 0 1280x1024x24" -P $$ 2>/dev/null || true
+    kill "$xvfb" 2>/dev/null || true
     rm -f "$xvfb_log"
 }
 trap cleanup EXIT
