@@ -1,11 +1,13 @@
 // Centring with the frame the user sees. Qt's own placement centres a
 // window's client area, so a window stands too high by half its title bar;
-// and on Windows 10 and 11 the window's rectangle (GetWindowRect) includes
-// resize borders that DWM does not draw, beside and below the frame. The
-// visible frame is DWM's extended frame bounds. They are known for certain
-// only once a window is on the screen: the borders last seen are used for the
-// next window, and a window placed for other borders moves once, as soon as it
-// shows. Under Wine the two rectangles are the same.
+// and on Windows 10 and 11 the window's rectangle (GetWindowRect, Qt's frame)
+// includes resize borders that DWM does not draw, beside and below the frame.
+// The visible frame is DWM's extended frame bounds, known for certain only
+// once a window is on the screen. So a window is placed, before it shows, by
+// Qt's frame less the invisible borders last seen, and once it shows, by the
+// frame Windows reports: a window placed for another frame moves once. Under
+// Wine the two rectangles are the same. The place is given through Qt, which
+// would otherwise give the window its own again as it shows it.
 
 #include "system.h"
 
@@ -15,6 +17,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <windows.h>
 
@@ -22,71 +25,85 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
-// The part of a window's rectangle that is not drawn, on each side, in device pixels.
+// The part of a window's rectangle that is not drawn, on each side, in
+// device pixels, as last seen.
 QMargins LastInvisible;
 
-QMargins invisibleBorders(HWND hwnd)
+int toDevice(int logical, qreal ratio)
 {
-    RECT outer, visible;
-    if (!::GetWindowRect(hwnd, &outer) ||
-        FAILED(
-            ::DwmGetWindowAttribute(hwnd, DWMWA_EXTENDED_FRAME_BOUNDS, &visible, sizeof visible)))
-        return {};
-    return QMargins(int(visible.left - outer.left), int(visible.top - outer.top),
-                    int(outer.right - visible.right), int(outer.bottom - visible.bottom));
+    return int(std::lround(logical * ratio));
 }
 
-// Centres the visible frame of a window on its monitor, in device pixels, as
-// Windows measures them, taken the invisible borders are as given.
-void place(HWND hwnd, const QMargins &invisible)
+// Where the client area goes, in Qt's logical pixels, for the frame (in
+// device pixels) around it to stand centred on the window's screen.
+QPoint centredClient(const QWidget *window, const QMargins &frame)
 {
-    RECT outer;
-    if (!::GetWindowRect(hwnd, &outer))
-        return;
-    MONITORINFO monitor = {};
-    monitor.cbSize = sizeof monitor;
-    if (!::GetMonitorInfoW(::MonitorFromWindow(hwnd, MONITOR_DEFAULTTOPRIMARY), &monitor))
-        return;
-    const RECT &screen = monitor.rcMonitor;
-    const int width = int(outer.right - outer.left) - invisible.left() - invisible.right();
-    const int height = int(outer.bottom - outer.top) - invisible.top() - invisible.bottom();
-    const int left = int(screen.left) + std::max(0, (int(screen.right - screen.left) - width) / 2);
-    const int top = int(screen.top) + std::max(0, (int(screen.bottom - screen.top) - height) / 2);
-    ::SetWindowPos(hwnd, nullptr, left - invisible.left(), top - invisible.top(), 0, 0,
-                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+    // The screen's top-left corner is the same point in logical and device pixels.
+    const QRect area = window->screen()->geometry();
+    const qreal ratio = window->devicePixelRatio();
+    const int outerWidth = toDevice(window->width(), ratio) + frame.left() + frame.right();
+    const int outerHeight = toDevice(window->height(), ratio) + frame.top() + frame.bottom();
+    const int x = std::max(0, (toDevice(area.width(), ratio) - outerWidth) / 2) + frame.left();
+    const int y = std::max(0, (toDevice(area.height(), ratio) - outerHeight) / 2) + frame.top();
+    return area.topLeft() + QPoint(int(std::lround(x / ratio)), int(std::lround(y / ratio)));
+}
+
+// The frame that Qt reckons from the window's style, in device pixels, less
+// the borders not drawn.
+QMargins expectedFrame(const QWidget *window)
+{
+    const QMargins frame = window->windowHandle()->frameMargins();
+    const qreal ratio = window->devicePixelRatio();
+    return QMargins(toDevice(frame.left(), ratio), toDevice(frame.top(), ratio),
+                    toDevice(frame.right(), ratio), toDevice(frame.bottom(), ratio)) -
+           LastInvisible;
+}
+
+// The frame as Windows draws it around the client area of a shown window,
+// in device pixels; the invisible borders are noted for the next window.
+std::optional<QMargins> drawnFrame(HWND hwnd)
+{
+    RECT outer, visible, client;
+    POINT origin = {0, 0};
+    if (!::GetWindowRect(hwnd, &outer) || !::GetClientRect(hwnd, &client) ||
+        !::ClientToScreen(hwnd, &origin))
+        return std::nullopt;
+    if (FAILED(
+            ::DwmGetWindowAttribute(hwnd, DWMWA_EXTENDED_FRAME_BOUNDS, &visible, sizeof visible)))
+        visible = outer;
+    LastInvisible = QMargins(int(visible.left - outer.left), int(visible.top - outer.top),
+                             int(outer.right - visible.right), int(outer.bottom - visible.bottom));
+    return QMargins(int(origin.x - visible.left), int(origin.y - visible.top),
+                    int(visible.right - (origin.x + client.right)),
+                    int(visible.bottom - (origin.y + client.bottom)));
 }
 
 } // namespace
 
 void CentreOnScreen(QWidget *window)
 {
-    if (QGuiApplication::platformName() != u"windows") {
-        // Qt's other platforms (offscreen, for the tests) have no frames and
-        // no Windows windows to ask.
-        if (const QScreen *screen = window->screen()) {
-            const QRect area = screen->geometry();
-            window->move(area.topLeft() +
-                         QPoint(std::max(0, (area.width() - window->width()) / 2),
-                                std::max(0, (area.height() - window->height()) / 2)));
-        }
+    if (!window->screen())
         return;
-    }
-    const auto hwnd = reinterpret_cast<HWND>(window->winId());
-    // Qt keeps the place it knows and gives it to the window as it shows:
-    // the window is placed by its own, then Qt learns the place from Windows.
-    window->setAttribute(Qt::WA_Moved);
-    place(hwnd, LastInvisible);
+    // Qt's other platforms (offscreen, for the tests) have no frames and no
+    // Windows windows to ask.
+    const bool framed = QGuiApplication::platformName() == u"windows" && window->windowHandle();
+    window->setGeometry(
+        QRect(centredClient(window, framed ? expectedFrame(window) : QMargins()), window->size()));
+    if (!framed)
+        return;
     const QPointer<QWidget> shown(window);
-    QTimer::singleShot(0, window, [shown, hwnd] {
+    QTimer::singleShot(0, window, [shown] {
         if (!shown || !shown->isVisible())
             return;
-        const QMargins invisible = invisibleBorders(hwnd);
-        if (invisible != LastInvisible) {
-            LastInvisible = invisible;
-            place(hwnd, invisible);
-        }
+        const std::optional<QMargins> frame = drawnFrame(reinterpret_cast<HWND>(shown->winId()));
+        if (!frame)
+            return;
+        const QPoint place = centredClient(shown, *frame);
+        if (place != shown->geometry().topLeft())
+            shown->setGeometry(QRect(place, shown->size()));
     });
 }
