@@ -132,7 +132,7 @@ std::wstring processFile(DWORD pid)
 }
 
 // The text, icon and buttons of a box that MessageBoxW made: its text stands
-// in the static control 0xFFFF, its icon in control 20.
+// in the static control 0xFFFF.
 std::string dialogParts(HWND dialog)
 {
     std::string out;
@@ -141,11 +141,17 @@ std::string dialogParts(HWND dialog)
         const UINT length = ::GetDlgItemTextW(dialog, 0xFFFF, text, 4096);
         out += ",\"text\":" + quoted(text, int(length));
     }
-    const HWND icon = ::GetDlgItem(dialog, 20);
-    const auto shown =
-        icon ? reinterpret_cast<HICON>(::SendMessageW(icon, STM_GETICON, 0, 0)) : nullptr;
-    out += std::string(",\"stop_icon\":") +
-           (shown && shown == ::LoadIconW(nullptr, IDI_HAND) ? "true" : "false");
+    // The icon is a static control of the icon kind (Windows gives it the id
+    // 20, Wine stc1): the stop icon is the system's shared IDI_HAND.
+    bool stop = false;
+    for (HWND child = ::GetWindow(dialog, GW_CHILD); child;
+         child = ::GetWindow(child, GW_HWNDNEXT)) {
+        if (className(child) == L"Static" &&
+            (::GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
+            stop = stop || reinterpret_cast<HICON>(::SendMessageW(child, STM_GETICON, 0, 0)) ==
+                               ::LoadIconW(nullptr, IDI_HAND);
+    }
+    out += std::string(",\"stop_icon\":") + (stop ? "true" : "false");
     out += ",\"buttons\":[";
     bool first = true;
     for (HWND child = ::GetWindow(dialog, GW_CHILD); child;
