@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Builds the Windows program, its tests and its installer on Debian 13, and
 # tests them under Wine on a private virtual screen:
-#   scripts/test-windows.sh
+#   scripts/test-windows.sh [CTEST ARGS...]
 # Qt for Windows comes from scripts/windows-qt.sh (made once, then kept). The
 # build is in build-windows/; the artefacts (Zorvel.exe, the portable zip and
 # the MSI) go to dist/. Wine's prefix is made anew under build-windows/wine,
 # with Wine's virtual desktop on a private Xvfb. The QtTest suite runs in
 # parallel, then the end-to-end tests one at a time: they share the desktop.
+# With CTEST ARGS (-R wine_e2e_boxes), CTest runs with those alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -48,5 +49,9 @@ wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2
 wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f >/dev/null 2>&1
 wineserver -w
 
+if (($#)); then
+    ctest --test-dir "$build" --output-on-failure --no-tests=error "$@"
+    exit
+fi
 ctest --test-dir "$build" --output-on-failure --no-tests=error --parallel "$(nproc)" --label-exclude e2e
 ctest --test-dir "$build" --output-on-failure --no-tests=error --label-regex e2e

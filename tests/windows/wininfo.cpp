@@ -131,6 +131,69 @@ std::wstring processFile(DWORD pid)
     return name;
 }
 
+// A 32-bit picture of size by size pixels, drawn by paint into a memory DC.
+template <class Paint>
+std::vector<DWORD> pixels(int size, Paint paint)
+{
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = size;
+    info.bmiHeader.biHeight = -size;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void *bits = nullptr;
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = ::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    std::vector<DWORD> out;
+    if (bitmap) {
+        HGDIOBJ old = ::SelectObject(dc, bitmap);
+        if (paint(dc)) {
+            ::GdiFlush();
+            const auto *at = static_cast<const DWORD *>(bits);
+            out.assign(at, at + size * size);
+        }
+        ::SelectObject(dc, old);
+        ::DeleteObject(bitmap);
+    }
+    ::DeleteDC(dc);
+    return out;
+}
+
+// Whether the icon control shows the system's stop icon. Another process's
+// icon handle cannot be drawn here, so what the control shows on the screen
+// is compared with IDI_HAND drawn here on the control's own background.
+bool showsStopIcon(HWND control)
+{
+    RECT box;
+    if (!::GetWindowRect(control, &box) || box.right - box.left != box.bottom - box.top)
+        return false;
+    const int size = int(box.right - box.left);
+    HDC screen = ::GetDC(nullptr);
+    const std::vector<DWORD> shown = pixels(size, [&](HDC dc) {
+        return ::BitBlt(dc, 0, 0, size, size, screen, box.left, box.top, SRCCOPY) != 0;
+    });
+    ::ReleaseDC(nullptr, screen);
+    if (shown.empty())
+        return false;
+    const DWORD background = shown.front();
+    const std::vector<DWORD> hand = pixels(size, [&](HDC dc) {
+        HBRUSH brush = ::CreateSolidBrush(
+            RGB((background >> 16) & 0xFF, (background >> 8) & 0xFF, background & 0xFF));
+        const RECT all = {0, 0, size, size};
+        ::FillRect(dc, &all, brush);
+        ::DeleteObject(brush);
+        return ::DrawIconEx(dc, 0, 0, ::LoadIconW(nullptr, IDI_HAND), size, size, 0, nullptr,
+                            DI_NORMAL) != 0;
+    });
+    auto opaque = [](std::vector<DWORD> p) {
+        for (DWORD &pixel : p)
+            pixel &= 0xFFFFFF;
+        return p;
+    };
+    return opaque(shown) == opaque(hand);
+}
+
 // The text, icon and buttons of a box that MessageBoxW made: its text stands
 // in the static control 0xFFFF.
 std::string dialogParts(HWND dialog)
@@ -142,14 +205,13 @@ std::string dialogParts(HWND dialog)
         out += ",\"text\":" + quoted(text, int(length));
     }
     // The icon is a static control of the icon kind (Windows gives it the id
-    // 20, Wine stc1): the stop icon is the system's shared IDI_HAND.
+    // 20, Wine stc1).
     bool stop = false;
     for (HWND child = ::GetWindow(dialog, GW_CHILD); child;
          child = ::GetWindow(child, GW_HWNDNEXT)) {
-        if (className(child) == L"Static" &&
+        if (className(child) == L"Static" && ::IsWindowVisible(child) &&
             (::GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
-            stop = stop || reinterpret_cast<HICON>(::SendMessageW(child, STM_GETICON, 0, 0)) ==
-                               ::LoadIconW(nullptr, IDI_HAND);
+            stop = stop || showsStopIcon(child);
     }
     out += std::string(",\"stop_icon\":") + (stop ? "true" : "false");
     out += ",\"buttons\":[";

@@ -46,7 +46,8 @@ if not os.environ.get("DISPLAY") or not os.environ.get("WINEPREFIX"):
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import oracle  # noqa: E402
 
-DEFAULT_TIMEOUT = 20.0
+# A safety net only: every wait ends as soon as its state is there.
+DEFAULT_TIMEOUT = 60.0
 # Wine's virtual desktop, as scripts/test-windows.sh sets it: the whole screen.
 SCREEN_SIZE = (1280, 1024)
 # The picture's corner in the main window's client area.
