@@ -17,7 +17,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 import warnings
 
@@ -56,6 +55,8 @@ if not os.environ.get("DISPLAY"):
     skip_all("no display; run the tests under scripts/with-desktop.sh")
 
 import oracle  # noqa: E402
+import waits  # noqa: E402
+from waits import Timeout  # noqa: E402,F401
 
 DEFAULT_TIMEOUT = 10.0
 # The program under test, from the command line (main()).
@@ -81,32 +82,16 @@ TYPABLE = set(CYRILLIC_LETTERS) | set(CYRILLIC_LETTERS.upper()) | {chr(c) for c 
 
 # -- waiting --------------------------------------------------------------------
 
-class Timeout(AssertionError):
-    pass
+# An accessible that goes away while it is read counts as not yet.
+_NOT_YET = (GLib.GError, RuntimeError, LookupError)
 
 
 def wait_for(condition, what, timeout=DEFAULT_TIMEOUT, interval=0.02, explain=None):
-    """Polls condition() until it returns something true, and returns that.
-    An accessible that goes away while it is read counts as not yet. At the
-    deadline explain(), where given, says what there is instead."""
-    deadline = time.monotonic() + timeout
-    while True:
-        try:
-            value = condition()
-        except (GLib.GError, RuntimeError, LookupError):
-            value = None
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise Timeout("timed out after %.1f s waiting for %s%s" % (timeout, what,
-                                                                     "; " + explain() if explain else ""))
-        time.sleep(interval)
+    return waits.wait_for(condition, what, timeout, interval, explain, not_yet=_NOT_YET)
 
 
 def wait_equal(read, expected, what, timeout=DEFAULT_TIMEOUT):
-    """Waits until read() gives expected."""
-    wait_for(lambda: read() == expected, "%s to be %r" % (what, expected), timeout,
-             explain=lambda: "it is %r" % (read(),))
+    waits.wait_equal(read, expected, what, timeout, not_yet=_NOT_YET)
 
 
 # -- keys, mouse, X ---------------------------------------------------------------

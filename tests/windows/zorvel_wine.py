@@ -20,7 +20,6 @@ import os
 import shutil
 import subprocess
 import sys
-import time
 import unittest
 
 SKIP = 77
@@ -45,6 +44,8 @@ if not os.environ.get("DISPLAY") or not os.environ.get("WINEPREFIX"):
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import oracle  # noqa: E402
+import waits  # noqa: E402
+from waits import Timeout  # noqa: E402,F401
 
 # A safety net only: every wait ends as soon as its state is there.
 DEFAULT_TIMEOUT = 60.0
@@ -70,27 +71,12 @@ CYRILLIC_KEYCODES = {93: "Cyrillic_pe", 97: "Cyrillic_ze", 103: "Cyrillic_o"}
 
 # -- waiting --------------------------------------------------------------------
 
-class Timeout(AssertionError):
-    pass
-
-
 def wait_for(condition, what, timeout=DEFAULT_TIMEOUT, interval=0.05, explain=None):
-    """Polls condition() until it returns something true, and returns that. At
-    the deadline explain(), where given, says what there is instead."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise Timeout("timed out after %.0f s waiting for %s%s" % (timeout, what,
-                                                                      "; " + explain() if explain else ""))
-        time.sleep(interval)
+    return waits.wait_for(condition, what, timeout, interval, explain)
 
 
 def wait_equal(read, expected, what, timeout=DEFAULT_TIMEOUT):
-    wait_for(lambda: read() == expected, "%s to be %r" % (what, expected), timeout,
-             explain=lambda: "it is %r" % (read(),))
+    waits.wait_equal(read, expected, what, timeout)
 
 
 # -- Wine -----------------------------------------------------------------------
