@@ -125,18 +125,37 @@ inline constexpr std::uint32_t GridLine = Rgb(0, 0, 0);
 inline constexpr std::uint32_t CellNumber = Rgb(128, 128, 0);
 inline constexpr std::uint32_t Count = Rgb(0, 128, 0);
 
-// The picture and its cells, in the picture's pixels. The grid's lines lie at
+// The picture and its cells, in the picture's pixels, cells 1 to 9 row by row.
+// The places of the digits are the designed table; the grid, and each cell's
+// square from its lines up to the next, are a third of the picture: lines at
 // x = 0, 69, 138, 207 and y = 0, 56, 112, 168.
 inline constexpr QSize PictureSize{208, 169};
-inline constexpr int CellWidth = 69;
-inline constexpr int CellHeight = 56;
+inline constexpr int CellWidth = PictureSize.width() / 3;
+inline constexpr int CellHeight = PictureSize.height() / 3;
 inline constexpr std::array<int, 4> GridXs = {0, CellWidth, 2 * CellWidth, 3 * CellWidth};
 inline constexpr std::array<int, 4> GridYs = {0, CellHeight, 2 * CellHeight, 3 * CellHeight};
 
-// Cell k's square of the grid, cells 1 to 9 row by row.
+// Where each cell's number and count are drawn: their boxes' top-left corners.
+struct CellPlace
+{
+    QPoint Number, Count;
+};
+inline constexpr std::array<CellPlace, 9> CellPlaces = {{
+    {{5, 5}, {20, 1}},
+    {{75, 5}, {90, 1}},
+    {{145, 5}, {160, 1}},
+    {{5, 60}, {20, 57}},
+    {{75, 60}, {90, 57}},
+    {{145, 60}, {160, 57}},
+    {{5, 115}, {20, 113}},
+    {{75, 115}, {90, 113}},
+    {{145, 115}, {160, 113}},
+}};
+
+// Cell k's square of the grid.
 inline QRect Cell(int cell)
 {
-    return {(cell - 1) % 3 * CellWidth, (cell - 1) / 3 * CellHeight, CellWidth, CellHeight};
+    return {GridXs[(cell - 1) % 3], GridYs[(cell - 1) / 3], CellWidth, CellHeight};
 }
 
 // The point a cell's key presses: the middle of its square.
@@ -145,16 +164,16 @@ inline QPoint CellCentre(int cell)
     return Cell(cell).center();
 }
 
-// Where cell k's count is drawn, clear of grid lines and of the cell number.
-inline QRect CountArea(int cell)
-{
-    return {20 + CellWidth * ((cell - 1) % 3), 2 + CellHeight * ((cell - 1) / 3), 45, 50};
-}
-
-// Where cell k's number is drawn.
+// Around cell k's number, as tall as the digit at 96 dpi.
 inline QRect NumberArea(int cell)
 {
-    return {5 + 70 * ((cell - 1) % 3), 5 + 55 * ((cell - 1) / 3), 12, 12};
+    return {CellPlaces[cell - 1].Number, QSize(12, 12)};
+}
+
+// Around cell k's count, inside its cell: clear of grid lines and of the number.
+inline QRect CountArea(int cell)
+{
+    return {CellPlaces[cell - 1].Count + QPoint(0, 1), QSize(45, 50)};
 }
 
 // The form's initial date and what a Run with it shows.
