@@ -123,9 +123,9 @@ public:
     // nothing, calls the field a password field and has no character boxes.
     // Here the text is read as it is and the boxes and offsets come from the
     // field's own display; below that length they restate Qt's. Every change
-    // goes through TEdit::SetText, so that a text growing long is never laid
-    // out whole (QLineEdit::setText, which Qt's interface calls, lays it out
-    // once). And a read-only field is not called editable (Qt's says both).
+    // goes through TEdit::setText, so that a text growing long is never laid
+    // out whole (Qt's interface calls QLineEdit's, which lays it out once).
+    // And a read-only field is not called editable (Qt's says both).
     QString text(QAccessible::Text t) const override;
     void setText(QAccessible::Text t, const QString &text) override;
     QAccessible::State state() const override;

@@ -140,10 +140,10 @@ TEdit::TEdit(QWidget *parent)
     });
 }
 
-void TEdit::SetText(const QString &text)
+void TEdit::setText(const QString &text)
 {
     FLongText->Prepare(text.size() - this->text().size());
-    setText(text);
+    QLineEdit::setText(text);
 }
 
 std::optional<QRect> TEdit::LongTextBox(int offset) const
