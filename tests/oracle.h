@@ -5,8 +5,12 @@
 // It states what a user sees and never asks the program; the string table and
 // the window are held against it.
 
+#include "compare.h"
+
+#include <QDebug>
 #include <QPoint>
 #include <QRect>
+#include <QSet>
 #include <QSize>
 #include <QString>
 #include <QStringView>
@@ -115,15 +119,61 @@ inline QString ReadingText(std::uint16_t id)
     return found->Text.toString();
 }
 
-// The picture's colours, by role, as QRgb values.
-constexpr std::uint32_t Rgb(int red, int green, int blue)
+// A colour of the picture, opaque. A failing comparison shows it by its role
+// and as #rrggbb ("count #008000"), not as the number 4278222848.
+struct Colour
 {
-    return 0xFF000000u | std::uint32_t(red) << 16 | std::uint32_t(green) << 8 | std::uint32_t(blue);
+    std::uint32_t Rgb;
+
+    bool operator==(const Colour &) const = default;
+};
+
+constexpr Colour Rgb(int red, int green, int blue)
+{
+    return {0xFF000000u | std::uint32_t(red) << 16 | std::uint32_t(green) << 8 |
+            std::uint32_t(blue)};
 }
-inline constexpr std::uint32_t Background = Rgb(255, 255, 255);
-inline constexpr std::uint32_t GridLine = Rgb(0, 0, 0);
-inline constexpr std::uint32_t CellNumber = Rgb(128, 128, 0);
-inline constexpr std::uint32_t Count = Rgb(0, 128, 0);
+
+// The picture's colours, by role.
+inline constexpr Colour Background = Rgb(255, 255, 255);
+inline constexpr Colour GridLine = Rgb(0, 0, 0);
+inline constexpr Colour CellNumber = Rgb(128, 128, 0);
+inline constexpr Colour Count = Rgb(0, 128, 0);
+
+inline QString Shown(Colour colour)
+{
+    const QString rgb = u'#' + QString::number(colour.Rgb & 0xFFFFFFu, 16).rightJustified(6, u'0');
+    const struct
+    {
+        Colour Value;
+        const char *Role;
+    } roles[] = {{Background, "background"},
+                 {GridLine, "grid line"},
+                 {CellNumber, "cell number"},
+                 {Count, "count"}};
+    for (const auto &role : roles)
+        if (role.Value == colour)
+            return QString::fromLatin1(role.Role) + u' ' + rgb;
+    return rgb;
+}
+
+inline QDebug operator<<(QDebug debug, Colour colour)
+{
+    QDebugStateSaver saver(debug);
+    return debug.noquote() << Shown(colour);
+}
+
+inline char *toString(const Colour &colour)
+{
+    return qstrdup(Shown(colour).toUtf8().constData());
+}
+
+inline size_t qHash(Colour colour, size_t seed = 0) noexcept
+{
+    return ::qHash(colour.Rgb, seed);
+}
+
+using Colours = QSet<Colour>;
 
 // The picture and its cells, in the picture's pixels, cells 1 to 9 row by row.
 // The places of the digits are the designed table; the grid, and each cell's

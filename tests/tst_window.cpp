@@ -126,17 +126,17 @@ void TestWindow::startState()
     const QImage image = picture();
     QCOMPARE(image.size(), oracle::PictureSize);
     QCOMPARE(coloursIn(image, image.rect()),
-             (QSet<QRgb>{oracle::GridLine, oracle::Background, oracle::CellNumber}));
+             (oracle::Colours{oracle::GridLine, oracle::Background, oracle::CellNumber}));
     for (int line : oracle::GridXs)
         for (int y = 0; y < image.height(); ++y)
-            QCOMPARE(image.pixel(line, y) | 0xFF000000u, oracle::GridLine);
+            QCOMPARE(ColourAt(image, line, y), oracle::GridLine);
     for (int line : oracle::GridYs)
         for (int x = 0; x < image.width(); ++x)
-            QCOMPARE(image.pixel(x, line) | 0xFF000000u, oracle::GridLine);
+            QCOMPARE(ColourAt(image, x, line), oracle::GridLine);
     for (int cell = 1; cell <= 9; ++cell) {
         QVERIFY2(coloursIn(image, oracle::NumberArea(cell)).contains(oracle::CellNumber),
                  "cell number missing");
-        QCOMPARE(coloursIn(image, oracle::CountArea(cell)), QSet<QRgb>{oracle::Background});
+        QCOMPARE(coloursIn(image, oracle::CountArea(cell)), oracle::Colours{oracle::Background});
     }
 }
 
@@ -513,15 +513,16 @@ void TestWindow::runWithInitialDate()
     QVERIFY(SquareReady);
 
     const QImage image = picture();
-    QCOMPARE(coloursIn(image, image.rect()),
-             (QSet<QRgb>{oracle::GridLine, oracle::Background, oracle::CellNumber, oracle::Count}));
+    QCOMPARE(coloursIn(image, image.rect()), (oracle::Colours{oracle::GridLine, oracle::Background,
+                                                              oracle::CellNumber, oracle::Count}));
     for (int cell = 1; cell <= 9; ++cell) {
         QVERIFY(coloursIn(image, oracle::NumberArea(cell)).contains(oracle::CellNumber));
         QCOMPARE(coloursIn(image, oracle::CountArea(cell)),
-                 (QSet<QRgb>{oracle::Background, oracle::Count}));
+                 (oracle::Colours{oracle::Background, oracle::Count}));
     }
     // The text boxes are filled white and the glyphs drawn without antialiasing.
-    QCOMPARE(coloursIn(image, {20, 1, 20, 40}), (QSet<QRgb>{oracle::Background, oracle::Count}));
+    QCOMPARE(coloursIn(image, {20, 1, 20, 40}),
+             (oracle::Colours{oracle::Background, oracle::Count}));
 }
 
 void TestWindow::failingField_data()

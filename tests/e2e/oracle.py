@@ -70,11 +70,27 @@ IMAGE_HINT = "Нажмите на квадратик, чтобы прочита�
 CELL_KEYS = "Клавиши с Ctrl+1 по Ctrl+9 показывают текст квадратов"
 EMPTY_SQUARE = "Пустой квадрат 3 на 3. " + CELL_KEYS
 
+class Colour(tuple):
+    """An (r, g, b) colour, equal to the plain tuple, that a failing assertion
+    shows by its role and as #rrggbb ("count #008000")."""
+
+    def __repr__(self):
+        rgb = "#%02x%02x%02x" % self[:3]
+        role = ROLES.get(tuple(self))
+        return "%s %s" % (role, rgb) if role else rgb
+
+
+def named(rgb):
+    """A pixel's (r, g, b) as a Colour."""
+    return Colour(rgb[:3])
+
+
 # The colours of the picture (RGB), by what they paint.
-BACKGROUND = (255, 255, 255)
-GRID = (0, 0, 0)
-NUMBER = (128, 128, 0)  # a cell's number, 8 points
-COUNT = (0, 128, 0)  # a cell's count after a Run, 35 points
+BACKGROUND = Colour((255, 255, 255))
+GRID = Colour((0, 0, 0))
+NUMBER = Colour((128, 128, 0))  # a cell's number, 8 points
+COUNT = Colour((0, 128, 0))  # a cell's count after a Run, 35 points
+ROLES = {BACKGROUND: "background", GRID: "grid line", NUMBER: "cell number", COUNT: "count"}
 # The least height in pixels of a count's digit at 96 dpi.
 COUNT_HEIGHT = 25
 
