@@ -40,6 +40,35 @@ inline QString Arrival(int number)
     return u"Ты пришёл на землю в "_s + QString::number(number) + u"-й раз"_s;
 }
 
+// What screen readers are told of the square: the keys that read its cells,
+// which end the picture's description and come with the first Run's
+// announcement.
+inline const QString CellKeys = u"Клавиши с Ctrl+1 по Ctrl+9 показывают текст квадратов"_s;
+inline const QString EmptySquare = u"Пустой квадрат 3 на 3. "_s + CellKeys;
+
+// The counts row by row, as the picture's description and the announcement
+// give them.
+inline QString Rows(const std::array<std::uint8_t, 9> &counts)
+{
+    QString rows = u"Ряды:"_s;
+    for (int i = 0; i < 9; ++i)
+        rows += (i && i % 3 == 0 ? u"; "_s : u" "_s) + QString::number(counts[i]);
+    return rows;
+}
+
+// The picture's description after a Run.
+inline QString Square(const std::array<std::uint8_t, 9> &counts)
+{
+    return Rows(counts) + u". "_s + CellKeys;
+}
+
+// What a Run announces: the sentence and the rows, and with the window's first
+// square the keys.
+inline QString Announcement(int arrival, const std::array<std::uint8_t, 9> &counts, bool first)
+{
+    return Arrival(arrival) + u". "_s + Rows(counts) + (first ? u". "_s + CellKeys : QString());
+}
+
 // The cells' titles; cell 1 has none.
 inline const QString Titles[9] = {
     QString(),          u"биоэнергия"_s, u"порядочность"_s,   u"здоровье"_s, u"интуиция"_s,

@@ -208,11 +208,9 @@ void TestWindow::accessibility()
     auto *image = control<TImage>("Image1");
     auto *picture = QAccessible::queryAccessibleInterface(image);
     QCOMPARE(picture->text(QAccessible::Name), u"Квадрат"_s);
-    QCOMPARE(picture->text(QAccessible::Description),
-             u"Пустой квадрат 3 на 3. Клавиши с Ctrl+1 по Ctrl+9 показывают текст квадратов"_s);
+    QCOMPARE(picture->text(QAccessible::Description), oracle::EmptySquare);
     run();
-    QCOMPARE(picture->text(QAccessible::Description),
-             u"Ряды: 5 3 0; 0 0 0; 2 1 3. Клавиши с Ctrl+1 по Ctrl+9 показывают текст квадратов"_s);
+    QCOMPARE(picture->text(QAccessible::Description), oracle::Square(oracle::InitialCounts));
 }
 
 void TestWindow::squareCells()
