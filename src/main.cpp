@@ -1,6 +1,7 @@
 #include "main.h"
 
 #include "catalogue.h"
+#include "keys.h"
 #include "platform/accessibility.h"
 #include "platform/application.h"
 #include "platform/graphics.h"
@@ -102,15 +103,14 @@ TfmZorvel::TfmZorvel(QWidget *parent) : TForm(parent)
         edit->OnKeyPress = std::bind_front(&TfmZorvel::edKeyPress, this);
     Image1->OnMouseDown = std::bind_front(&TfmZorvel::MouseDownAll, this);
 
-    // Each cell of the square, for screen readers, and its key: both press the
-    // cell's centre, which lies in that cell's hit box alone.
+    // Each cell of the square, for screen readers, and its key (keys.cpp):
+    // both press the cell's centre, which lies in that cell's hit box alone.
     QList<TImageRegion> cells;
     for (std::uint8_t cell = 1; cell <= 9; ++cell) {
         cells.append(
             {cellRect(cell), cellName(cell, false), [this, cell] { CellShortCut(Image1, cell); }});
 
-        auto *key = new QShortcut(QKeyCombination(Qt::ControlModifier, Qt::Key(Qt::Key_0 + cell)),
-                                  this, nullptr, nullptr, Qt::WindowShortcut);
+        auto *key = new QShortcut(CellKeys[cell - 1], this, nullptr, nullptr, Qt::WindowShortcut);
         key->setAutoRepeat(false);
         connect(key, &QShortcut::activated, this,
                 [this, key, cell] { Guarded([&] { CellShortCut(key, cell); }); });
