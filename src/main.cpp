@@ -1,6 +1,7 @@
 #include "main.h"
 
 #include "catalogue.h"
+#include "keys.h"
 #include "platform/accessibility.h"
 #include "platform/application.h"
 #include "platform/graphics.h"
@@ -31,7 +32,12 @@ const QString CellKeysText = u"Клавиши с Ctrl+1 по Ctrl+9 показы
 const QColor &NumberColour = clOlive;
 const QColor &CountColour = clGreen;
 
-// Where each cell's number and count stand in the picture, cells 1 to 9.
+// The square, in the picture's pixels, cells 1 to 9 row by row. Two tables
+// are written as designed and derive from nothing: where the digits stand, and
+// what a press selects. The grid, and with it each cell's square that keys and
+// screen readers use, is a third of the picture (gridStep).
+
+// Where each cell's number and count stand: their boxes' top-left corners.
 struct CellPlace
 {
     int NumberX, NumberY;
@@ -43,8 +49,8 @@ constexpr CellPlace CellPlaces[9] = {
     {5, 115, 20, 113}, {75, 115, 90, 113}, {145, 115, 160, 113},
 };
 
-// What a click selects, cells 1 to 9; each box includes its edges. The grid line
-// x = 69 belongs to no box of the top row.
+// What a press selects; each box includes its edges. Neighbours share their
+// grid line, but x = 69 belongs to no box of the top row.
 struct HitBox
 {
     int Left, Top, Right, Bottom;
@@ -54,6 +60,12 @@ constexpr HitBox HitBoxes[9] = {
     {0, 56, 69, 112},  {69, 56, 138, 112},  {138, 56, 207, 112},
     {0, 112, 69, 168}, {69, 112, 138, 168}, {138, 112, 207, 168},
 };
+
+// The grid's step: a third of the picture, rounded down (69 by 56).
+QSize gridStep(const QSize &picture)
+{
+    return {picture.width() / 3, picture.height() / 3};
+}
 
 QString describeCounts(const TDigitCounts &counts)
 {
@@ -91,15 +103,14 @@ TfmZorvel::TfmZorvel(QWidget *parent) : TForm(parent)
         edit->OnKeyPress = std::bind_front(&TfmZorvel::edKeyPress, this);
     Image1->OnMouseDown = std::bind_front(&TfmZorvel::MouseDownAll, this);
 
-    // Each cell of the square, for screen readers, and its key: both press the
-    // cell's centre, which lies in that cell's hit box alone.
+    // Each cell of the square, for screen readers, and its key (keys.cpp):
+    // both press the cell's centre, which lies in that cell's hit box alone.
     QList<TImageRegion> cells;
     for (std::uint8_t cell = 1; cell <= 9; ++cell) {
         cells.append(
             {cellRect(cell), cellName(cell, false), [this, cell] { CellShortCut(Image1, cell); }});
 
-        auto *key = new QShortcut(QKeyCombination(Qt::ControlModifier, Qt::Key(Qt::Key_0 + cell)),
-                                  this, nullptr, nullptr, Qt::WindowShortcut);
+        auto *key = new QShortcut(CellKeys[cell - 1], this, nullptr, nullptr, Qt::WindowShortcut);
         key->setAutoRepeat(false);
         connect(key, &QShortcut::activated, this,
                 [this, key, cell] { Guarded([&] { CellShortCut(key, cell); }); });
@@ -182,12 +193,12 @@ void TfmZorvel::CellShortCut(QObject *, std::uint8_t Cell)
     MouseDownAll(Image1, Qt::LeftButton, Qt::NoModifier, centre.x(), centre.y());
 }
 
-// Cell k's square of the grid, in the picture's pixels.
+// Cell k's square: from its grid lines up to the next ones. Its centre lies in
+// the cell's hit box alone.
 QRect TfmZorvel::cellRect(std::uint8_t cell) const
 {
-    const int width = Image1->width() / 3;
-    const int height = Image1->height() / 3;
-    return {(cell - 1) % 3 * width, (cell - 1) / 3 * height, width, height};
+    const QSize step = gridStep(Image1->size());
+    return {QPoint((cell - 1) % 3 * step.width(), (cell - 1) / 3 * step.height()), step};
 }
 
 void TfmZorvel::describeSquare()
@@ -203,13 +214,14 @@ void TfmZorvel::drawEmptySquare()
     TCanvas &canvas = Image1->Canvas();
     const int width = Image1->width();
     const int height = Image1->height();
+    const QSize step = gridStep(Image1->size());
     canvas.FillRect({0, 0, width, height});
 
-    for (int x = 0; x <= width; x += width / 3) {
+    for (int x = 0; x <= width; x += step.width()) {
         canvas.MoveTo(x, 0);
         canvas.LineTo(x, height);
     }
-    for (int y = 0; y <= height; y += height / 3) {
+    for (int y = 0; y <= height; y += step.height()) {
         canvas.MoveTo(0, y);
         canvas.LineTo(width, y);
     }

@@ -2,6 +2,7 @@
 
 // Helpers for tests that drive real windows on Qt's offscreen platform.
 
+#include "oracle.h"
 #include "platform/application.h"
 #include "platform/msgbox.h"
 
@@ -36,14 +37,20 @@ T *FindControl(const QWidget *form, const char *name)
     return found;
 }
 
+// A pixel of an image as one of the picture's colours, its alpha ignored.
+inline oracle::Colour ColourAt(const QImage &image, int x, int y)
+{
+    return {image.pixel(x, y) | 0xFF000000u};
+}
+
 // The colours of the pixels inside area (the whole image by default), opaque.
-inline QSet<QRgb> coloursIn(const QImage &image, const QRect &area = {})
+inline oracle::Colours coloursIn(const QImage &image, const QRect &area = {})
 {
     const QRect within = area.isNull() ? image.rect() : area;
-    QSet<QRgb> colours;
+    oracle::Colours colours;
     for (int y = within.top(); y <= within.bottom(); ++y)
         for (int x = within.left(); x <= within.right(); ++x)
-            colours.insert(image.pixel(x, y) | 0xFF000000u);
+            colours.insert(ColourAt(image, x, y));
     return colours;
 }
 

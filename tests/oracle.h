@@ -5,8 +5,12 @@
 // It states what a user sees and never asks the program; the string table and
 // the window are held against it.
 
+#include "compare.h"
+
+#include <QDebug>
 #include <QPoint>
 #include <QRect>
+#include <QSet>
 #include <QSize>
 #include <QString>
 #include <QStringView>
@@ -34,6 +38,35 @@ inline QString NotAnInteger(const QString &text)
 inline QString Arrival(int number)
 {
     return u"Ты пришёл на землю в "_s + QString::number(number) + u"-й раз"_s;
+}
+
+// What screen readers are told of the square: the keys that read its cells,
+// which end the picture's description and come with the first Run's
+// announcement.
+inline const QString CellKeys = u"Клавиши с Ctrl+1 по Ctrl+9 показывают текст квадратов"_s;
+inline const QString EmptySquare = u"Пустой квадрат 3 на 3. "_s + CellKeys;
+
+// The counts row by row, as the picture's description and the announcement
+// give them.
+inline QString Rows(const std::array<std::uint8_t, 9> &counts)
+{
+    QString rows = u"Ряды:"_s;
+    for (int i = 0; i < 9; ++i)
+        rows += (i && i % 3 == 0 ? u"; "_s : u" "_s) + QString::number(counts[i]);
+    return rows;
+}
+
+// The picture's description after a Run.
+inline QString Square(const std::array<std::uint8_t, 9> &counts)
+{
+    return Rows(counts) + u". "_s + CellKeys;
+}
+
+// What a Run announces: the sentence and the rows, and with the window's first
+// square the keys.
+inline QString Announcement(int arrival, const std::array<std::uint8_t, 9> &counts, bool first)
+{
+    return Arrival(arrival) + u". "_s + Rows(counts) + (first ? u". "_s + CellKeys : QString());
 }
 
 // The cells' titles; cell 1 has none.
@@ -115,28 +148,93 @@ inline QString ReadingText(std::uint16_t id)
     return found->Text.toString();
 }
 
-// The picture's colours, by role, as QRgb values.
-constexpr std::uint32_t Rgb(int red, int green, int blue)
+// A colour of the picture, opaque. A failing comparison shows it by its role
+// and as #rrggbb ("count #008000"), not as the number 4278222848.
+struct Colour
 {
-    return 0xFF000000u | std::uint32_t(red) << 16 | std::uint32_t(green) << 8 | std::uint32_t(blue);
-}
-inline constexpr std::uint32_t Background = Rgb(255, 255, 255);
-inline constexpr std::uint32_t GridLine = Rgb(0, 0, 0);
-inline constexpr std::uint32_t CellNumber = Rgb(128, 128, 0);
-inline constexpr std::uint32_t Count = Rgb(0, 128, 0);
+    std::uint32_t Rgb;
 
-// The picture and its cells, in the picture's pixels. The grid's lines lie at
+    bool operator==(const Colour &) const = default;
+};
+
+constexpr Colour Rgb(int red, int green, int blue)
+{
+    return {0xFF000000u | std::uint32_t(red) << 16 | std::uint32_t(green) << 8 |
+            std::uint32_t(blue)};
+}
+
+// The picture's colours, by role.
+inline constexpr Colour Background = Rgb(255, 255, 255);
+inline constexpr Colour GridLine = Rgb(0, 0, 0);
+inline constexpr Colour CellNumber = Rgb(128, 128, 0);
+inline constexpr Colour Count = Rgb(0, 128, 0);
+
+inline QString Shown(Colour colour)
+{
+    const QString rgb = u'#' + QString::number(colour.Rgb & 0xFFFFFFu, 16).rightJustified(6, u'0');
+    const struct
+    {
+        Colour Value;
+        const char *Role;
+    } roles[] = {{Background, "background"},
+                 {GridLine, "grid line"},
+                 {CellNumber, "cell number"},
+                 {Count, "count"}};
+    for (const auto &role : roles)
+        if (role.Value == colour)
+            return QString::fromLatin1(role.Role) + u' ' + rgb;
+    return rgb;
+}
+
+inline QDebug operator<<(QDebug debug, Colour colour)
+{
+    QDebugStateSaver saver(debug);
+    return debug.noquote() << Shown(colour);
+}
+
+inline char *toString(const Colour &colour)
+{
+    return qstrdup(Shown(colour).toUtf8().constData());
+}
+
+inline size_t qHash(Colour colour, size_t seed = 0) noexcept
+{
+    return ::qHash(colour.Rgb, seed);
+}
+
+using Colours = QSet<Colour>;
+
+// The picture and its cells, in the picture's pixels, cells 1 to 9 row by row.
+// The places of the digits are the designed table; the grid, and each cell's
+// square from its lines up to the next, are a third of the picture: lines at
 // x = 0, 69, 138, 207 and y = 0, 56, 112, 168.
 inline constexpr QSize PictureSize{208, 169};
-inline constexpr int CellWidth = 69;
-inline constexpr int CellHeight = 56;
+inline constexpr int CellWidth = PictureSize.width() / 3;
+inline constexpr int CellHeight = PictureSize.height() / 3;
 inline constexpr std::array<int, 4> GridXs = {0, CellWidth, 2 * CellWidth, 3 * CellWidth};
 inline constexpr std::array<int, 4> GridYs = {0, CellHeight, 2 * CellHeight, 3 * CellHeight};
 
-// Cell k's square of the grid, cells 1 to 9 row by row.
+// Where each cell's number and count are drawn: their boxes' top-left corners.
+struct CellPlace
+{
+    QPoint Number, Count;
+};
+inline constexpr std::array<CellPlace, 9> CellPlaces = {{
+    {{5, 5}, {20, 1}},
+    {{75, 5}, {90, 1}},
+    {{145, 5}, {160, 1}},
+    {{5, 60}, {20, 57}},
+    {{75, 60}, {90, 57}},
+    {{145, 60}, {160, 57}},
+    {{5, 115}, {20, 113}},
+    {{75, 115}, {90, 113}},
+    {{145, 115}, {160, 113}},
+}};
+
+// Cell k's square of the grid.
 inline QRect Cell(int cell)
 {
-    return {(cell - 1) % 3 * CellWidth, (cell - 1) / 3 * CellHeight, CellWidth, CellHeight};
+    return {GridXs[(cell - 1) % 3], GridYs[(cell - 1) / 3], CellWidth, CellHeight};
 }
 
 // The point a cell's key presses: the middle of its square.
@@ -145,16 +243,16 @@ inline QPoint CellCentre(int cell)
     return Cell(cell).center();
 }
 
-// Where cell k's count is drawn, clear of grid lines and of the cell number.
-inline QRect CountArea(int cell)
-{
-    return {20 + CellWidth * ((cell - 1) % 3), 2 + CellHeight * ((cell - 1) / 3), 45, 50};
-}
-
-// Where cell k's number is drawn.
+// Around cell k's number, as tall as the digit at 96 dpi.
 inline QRect NumberArea(int cell)
 {
-    return {5 + 70 * ((cell - 1) % 3), 5 + 55 * ((cell - 1) / 3), 12, 12};
+    return {CellPlaces[cell - 1].Number, QSize(12, 12)};
+}
+
+// Around cell k's count, inside its cell: clear of grid lines and of the number.
+inline QRect CountArea(int cell)
+{
+    return {CellPlaces[cell - 1].Count + QPoint(0, 1), QSize(45, 50)};
 }
 
 // The form's initial date and what a Run with it shows.

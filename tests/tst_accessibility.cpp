@@ -5,6 +5,7 @@
 #include "guitest.h"
 
 #include "main.h"
+#include "oracle.h"
 #include "platform/accessibility.h"
 
 #include <QAccessible>
@@ -172,16 +173,15 @@ void TestAccessibility::runAnnouncesTheSentenceAndTheRows()
 {
     // The first square comes with the keys that read its cells, once.
     QCOMPARE(run(), QList<SeenBox>());
-    QCOMPARE(announced(), u"Ты пришёл на землю в 14-й раз. Ряды: 5 3 0; 0 0 0; 2 1 3. "
-                          u"Клавиши с Ctrl+1 по Ctrl+9 показывают текст квадратов"_s);
+    QCOMPARE(announced(), oracle::Announcement(14, oracle::InitialCounts, true));
     QCOMPARE(run(), QList<SeenBox>());
-    QCOMPARE(announced(), u"Ты пришёл на землю в 14-й раз. Ряды: 5 3 0; 0 0 0; 2 1 3"_s);
+    QCOMPARE(announced(), oracle::Announcement(14, oracle::InitialCounts, false));
 
     control<TEdit>("edDay")->setText(u"011"_s);
     control<TEdit>("edMonth")->setText(u"11"_s);
     control<TEdit>("edYear")->setText(u"1914"_s);
     QCOMPARE(run(), QList<SeenBox>());
-    QCOMPARE(announced(), u"Ты пришёл на землю в 14-й раз. Ряды: 10 0 0; 1 0 0; 0 0 3"_s);
+    QCOMPARE(announced(), oracle::Announcement(14, {10, 0, 0, 1, 0, 0, 0, 0, 3}, false));
 }
 
 void TestAccessibility::failedRunAnnouncesNothing()
@@ -202,8 +202,7 @@ void TestAccessibility::failedRunAnnouncesNothing()
     setDefaultDate();
     QCOMPARE(run(), QList<SeenBox>());
     const QString first = announced();
-    QVERIFY2(first.endsWith(u". Клавиши с Ctrl+1 по Ctrl+9 показывают текст квадратов"_s),
-             qPrintable(first));
+    QVERIFY2(first.endsWith(u". "_s + oracle::CellKeys), qPrintable(first));
     control<TEdit>("edDay")->setText(u"0"_s);
     QCOMPARE(run().size(), 1);
     QCOMPARE(announced(), first);

@@ -495,7 +495,7 @@ void TestAccessibleText::longFieldReadAsItIs()
     FEdit->setGeometry(0, 20, 200, 21);
     const QString content = u"1978 "_s.repeated(TLongText::LongFrom / 5 + 1);
     const int length = int(content.size());
-    FEdit->SetText(content);
+    FEdit->setText(content);
     QVERIFY(FEdit->LongTextBox(0));
 
     QCOMPARE(FAccessible->text(QAccessible::Value), content);

@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include "compare.h"
+
 using namespace Qt::StringLiterals;
 
 using oracle::Titles;

@@ -64,7 +64,7 @@ const std::map<std::string, std::function<void()>> Scenarios = {
     // A failed Run and its error box first: the program goes on and still ends cleanly.
     {"close-after-error",
      [] {
-         Control<QLineEdit>("edDay")->setText(u"x"_s);
+         Control<TEdit>("edDay")->setText(u"x"_s);
          const auto boxes = AnswerBoxes([] { Control<QAbstractButton>("bnRun")->click(); });
          if (boxes.size() != 1) {
              std::fprintf(stderr, "tst_lifecycle: %d boxes after a failed Run\n",

@@ -163,10 +163,10 @@ void TstLongText::keysDoAsQtsLineEdit()
     QFETCH(int, start);
     QFETCH(TKeys, keys);
     const QString text = longText(5000);
-    for (QLineEdit *edit : {static_cast<QLineEdit *>(FEdit), FOracle}) {
-        edit->setText(text);
+    FEdit->setText(text);
+    FOracle->setText(text);
+    for (QLineEdit *edit : {static_cast<QLineEdit *>(FEdit), FOracle})
         edit->setCursorPosition(start);
-    }
     QVERIFY(FEdit->LongTextBox(0).has_value());
     // The field's clipboard and the oracle's are the same: each starts empty.
     QGuiApplication::clipboard()->clear();
@@ -221,7 +221,7 @@ void TstLongText::cursorShownAtAnyLength()
 {
     // Wherever the cursor goes in a text of a million characters, the field
     // shows the text around it, with the cursor inside the field.
-    FEdit->SetText(longText(1000000));
+    FEdit->setText(longText(1000000));
     FEdit->setFocus();
     for (const TKeys &keys :
          {TKeys{{Qt::Key_Home}}, TKeys{{Qt::Key_End}}, TKeys{Ctrl(Qt::Key_Left)},
@@ -244,7 +244,7 @@ void TstLongText::inputMethodsSeeTheTextAroundTheCursor()
     // The stretch around the cursor, with the cursor's place in it, rather than
     // a million characters at each question.
     const QString text = longText(1000000);
-    FEdit->SetText(text);
+    FEdit->setText(text);
     FEdit->setFocus();
     FEdit->setSelection(500000, -10);
     const QString around = FEdit->inputMethodQuery(Qt::ImSurroundingText).toString();

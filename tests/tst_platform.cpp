@@ -624,8 +624,8 @@ void TestPlatform::redrawnAtAScaleAsIfDrawnThere()
     drawOn(atOne);
     atOne.Redraw(scale);
     QCOMPARE(redrawn.size(), QSize(60, 50) * scale);
-    QCOMPARE(coloursIn(redrawn),
-             (QSet<QRgb>{clBlack.rgb(), clWhite.rgb(), clOlive.rgb(), clGreen.rgb()}));
+    QCOMPARE(coloursIn(redrawn), (oracle::Colours{oracle::GridLine, oracle::Background,
+                                                  oracle::CellNumber, oracle::Count}));
     QCOMPARE(redrawn, there);
 }
 

@@ -46,13 +46,13 @@ const Expected *expected()
     qFatal("run with QT_SCALE_FACTOR at 2 or 1.5");
 }
 
-QRgb at(const QImage &image, int x, int y)
+oracle::Colour at(const QImage &image, int x, int y)
 {
-    return image.pixel(x, y) | 0xFF000000u;
+    return ColourAt(image, x, y);
 }
 
 // The rows that hold pixels of the colour inside area: their count.
-int heightOf(const QImage &image, const QRect &area, QRgb colour)
+int heightOf(const QImage &image, const QRect &area, oracle::Colour colour)
 {
     int top = INT_MAX, bottom = INT_MIN;
     for (int y = area.top(); y <= area.bottom(); ++y)
@@ -150,11 +150,11 @@ void TestScale::pictureIsDrawnAtTheScreensResolution()
     QCOMPARE(image->Picture().size(), scale->Picture);
     QCOMPARE(shown(), image->Picture());
     QCOMPARE(coloursIn(shown()),
-             (QSet<QRgb>{oracle::GridLine, oracle::Background, oracle::CellNumber}));
+             (oracle::Colours{oracle::GridLine, oracle::Background, oracle::CellNumber}));
     run();
     QCOMPARE(shown(), image->Picture());
-    QCOMPARE(coloursIn(shown()),
-             (QSet<QRgb>{oracle::GridLine, oracle::Background, oracle::CellNumber, oracle::Count}));
+    QCOMPARE(coloursIn(shown()), (oracle::Colours{oracle::GridLine, oracle::Background,
+                                                  oracle::CellNumber, oracle::Count}));
 }
 
 // Every grid line stands where the scale puts it, black over its whole length,
@@ -195,12 +195,12 @@ void TestScale::digitsAreDrawnAtTheScreensResolution()
 {
     // The same digits in a picture at the window's own resolution.
     QImage small(208, 169, QImage::Format_RGB32);
-    small.fill(oracle::Background);
+    small.fill(oracle::Background.Rgb);
     TCanvas plain(small);
-    plain.Font.Color = QColor::fromRgb(oracle::CellNumber);
+    plain.Font.Color = QColor::fromRgb(oracle::CellNumber.Rgb);
     plain.TextOut(5, 5, u"1"_s);
     plain.Font.Size = 35;
-    plain.Font.Color = QColor::fromRgb(oracle::Count);
+    plain.Font.Color = QColor::fromRgb(oracle::Count.Rgb);
     plain.TextOut(20, 1, u"5"_s);
     const int numberHeight = heightOf(small, {0, 0, 69, 56}, oracle::CellNumber);
     const int countHeight = heightOf(small, {0, 0, 69, 56}, oracle::Count);
@@ -218,7 +218,7 @@ void TestScale::digitsAreDrawnAtTheScreensResolution()
         bool detail = false;
         for (int y = 0; !detail && y + 1 < cell1.height(); y += 2)
             for (int x = 0; !detail && x + 1 < cell1.width(); x += 2) {
-                const QRgb c = at(image, x, y);
+                const oracle::Colour c = at(image, x, y);
                 detail = at(image, x + 1, y) != c || at(image, x, y + 1) != c ||
                          at(image, x + 1, y + 1) != c;
             }
@@ -329,8 +329,8 @@ void TestScale::pictureFollowsAChangeOfScale()
     QCOMPARE(unscaled.size(), QSize(208, 169));
     QCOMPARE(at(unscaled, 69, 100), oracle::GridLine);
     QCOMPARE(at(unscaled, 70, 100), oracle::Background);
-    QCOMPARE(coloursIn(unscaled),
-             (QSet<QRgb>{oracle::GridLine, oracle::Background, oracle::CellNumber, oracle::Count}));
+    QCOMPARE(coloursIn(unscaled), (oracle::Colours{oracle::GridLine, oracle::Background,
+                                                   oracle::CellNumber, oracle::Count}));
     // The next paint finds the screen's scale again.
     QCOMPARE(shown(), before);
 }

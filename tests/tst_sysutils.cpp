@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+#include "compare.h"
+
 using namespace Qt::StringLiterals;
 
 class TestSysUtils : public QObject

@@ -126,17 +126,17 @@ void TestWindow::startState()
     const QImage image = picture();
     QCOMPARE(image.size(), oracle::PictureSize);
     QCOMPARE(coloursIn(image, image.rect()),
-             (QSet<QRgb>{oracle::GridLine, oracle::Background, oracle::CellNumber}));
+             (oracle::Colours{oracle::GridLine, oracle::Background, oracle::CellNumber}));
     for (int line : oracle::GridXs)
         for (int y = 0; y < image.height(); ++y)
-            QCOMPARE(image.pixel(line, y) | 0xFF000000u, oracle::GridLine);
+            QCOMPARE(ColourAt(image, line, y), oracle::GridLine);
     for (int line : oracle::GridYs)
         for (int x = 0; x < image.width(); ++x)
-            QCOMPARE(image.pixel(x, line) | 0xFF000000u, oracle::GridLine);
+            QCOMPARE(ColourAt(image, x, line), oracle::GridLine);
     for (int cell = 1; cell <= 9; ++cell) {
         QVERIFY2(coloursIn(image, oracle::NumberArea(cell)).contains(oracle::CellNumber),
                  "cell number missing");
-        QCOMPARE(coloursIn(image, oracle::CountArea(cell)), QSet<QRgb>{oracle::Background});
+        QCOMPARE(coloursIn(image, oracle::CountArea(cell)), oracle::Colours{oracle::Background});
     }
 }
 
@@ -208,11 +208,9 @@ void TestWindow::accessibility()
     auto *image = control<TImage>("Image1");
     auto *picture = QAccessible::queryAccessibleInterface(image);
     QCOMPARE(picture->text(QAccessible::Name), u"Квадрат"_s);
-    QCOMPARE(picture->text(QAccessible::Description),
-             u"Пустой квадрат 3 на 3. Клавиши с Ctrl+1 по Ctrl+9 показывают текст квадратов"_s);
+    QCOMPARE(picture->text(QAccessible::Description), oracle::EmptySquare);
     run();
-    QCOMPARE(picture->text(QAccessible::Description),
-             u"Ряды: 5 3 0; 0 0 0; 2 1 3. Клавиши с Ctrl+1 по Ctrl+9 показывают текст квадратов"_s);
+    QCOMPARE(picture->text(QAccessible::Description), oracle::Square(oracle::InitialCounts));
 }
 
 void TestWindow::squareCells()
@@ -513,15 +511,16 @@ void TestWindow::runWithInitialDate()
     QVERIFY(SquareReady);
 
     const QImage image = picture();
-    QCOMPARE(coloursIn(image, image.rect()),
-             (QSet<QRgb>{oracle::GridLine, oracle::Background, oracle::CellNumber, oracle::Count}));
+    QCOMPARE(coloursIn(image, image.rect()), (oracle::Colours{oracle::GridLine, oracle::Background,
+                                                              oracle::CellNumber, oracle::Count}));
     for (int cell = 1; cell <= 9; ++cell) {
         QVERIFY(coloursIn(image, oracle::NumberArea(cell)).contains(oracle::CellNumber));
         QCOMPARE(coloursIn(image, oracle::CountArea(cell)),
-                 (QSet<QRgb>{oracle::Background, oracle::Count}));
+                 (oracle::Colours{oracle::Background, oracle::Count}));
     }
     // The text boxes are filled white and the glyphs drawn without antialiasing.
-    QCOMPARE(coloursIn(image, {20, 1, 20, 40}), (QSet<QRgb>{oracle::Background, oracle::Count}));
+    QCOMPARE(coloursIn(image, {20, 1, 20, 40}),
+             (oracle::Colours{oracle::Background, oracle::Count}));
 }
 
 void TestWindow::failingField_data()

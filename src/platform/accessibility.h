@@ -17,11 +17,12 @@ void InstallAccessibility();
 // focus stays where it is.
 void Announce(QWidget *source, const QString &text);
 
-// Qt 6.4 to 6.7 have no announcements (QAccessibleAnnouncementEvent came with
-// 6.8; Say uses it there): the notification a window's announcements go out
-// as; the latest text is its accessible name. It has no place on the screen
-// and is no child of the window in the accessible tree, so flat review and a
-// walk through the window's children never meet it.
+// A window's announcements. Qt 6.8 has QAccessibleAnnouncementEvent, which
+// Say uses; Qt 6.4 to 6.7 have none, so there the announcement is a
+// notification whose latest text is its name, with no place on the screen and
+// no place among the window's accessible children (flat review never meets
+// it). The notification goes once Qt 6.8 is the oldest Qt the program builds
+// with (Debian 12 has 6.4).
 class TAnnouncement : public QObject
 {
     Q_OBJECT

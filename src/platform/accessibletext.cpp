@@ -231,7 +231,7 @@ QString TEditAccessible::text(QAccessible::Text t) const
 void TEditAccessible::setText(QAccessible::Text t, const QString &text)
 {
     if (t == QAccessible::Value)
-        edit()->SetText(text);
+        edit()->setText(text);
     else
         QAccessibleWidget::setText(t, text);
 }
@@ -310,17 +310,17 @@ int TEditAccessible::offsetAtPoint(const QPoint &point) const
 
 void TEditAccessible::deleteText(int startOffset, int endOffset)
 {
-    edit()->SetText(edit()->text().remove(startOffset, qsizetype(endOffset) - startOffset));
+    edit()->setText(edit()->text().remove(startOffset, qsizetype(endOffset) - startOffset));
 }
 
 void TEditAccessible::insertText(int offset, const QString &text)
 {
-    edit()->SetText(edit()->text().insert(offset, text));
+    edit()->setText(edit()->text().insert(offset, text));
 }
 
 void TEditAccessible::replaceText(int startOffset, int endOffset, const QString &text)
 {
-    edit()->SetText(edit()->text().replace(startOffset, qsizetype(endOffset) - startOffset, text));
+    edit()->setText(edit()->text().replace(startOffset, qsizetype(endOffset) - startOffset, text));
 }
 
 QAccessibleInterface *EditAccessibleFactory(const QString &className, QObject *object)

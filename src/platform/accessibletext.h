@@ -30,35 +30,20 @@ enum class TTextSide
     After
 };
 
-// The unit of a single-line text that a screen reader asks for at an offset
-// from 0 to the length of the text, inclusive.
-//
-// The units of each kind cover the whole text without gaps:
-// - characters: user-perceived characters (a surrogate pair, a letter with its
-//   combining marks, an emoji sequence are each one);
-// - words: each runs from the start of a word to the start of the next, so it
-//   takes the blanks and punctuation after it; blanks before the first word are
-//   a unit of their own;
-// - sentences: as Unicode cuts them;
-// - lines, paragraphs and no boundary: the whole text, since the field has one line.
-//
-// The unit at an offset holds the offset: Start <= offset < End, except at the
-// end of the text, where a character question answers with nothing there
-// ({length, length}) and every other kind with the last unit. Where no unit
-// lies before or after, the answer is empty at the start ({0, 0}) or at the
-// end ({length, length}). An empty text answers {0, 0} at offset 0. Every
-// answer takes time linear in the length of the text at most.
+// The unit of a one-line text before, at or after an offset (0 to the length):
+// characters as the user perceives them (a surrogate pair, a letter with its
+// marks, an emoji sequence); words, each with the blanks and punctuation after
+// it (blanks before the first word are a unit); sentences as Unicode cuts
+// them; for lines, paragraphs and no boundary the whole text. The unit at an
+// offset holds it, except at the end: a character is {length, length} there,
+// any other kind the last unit. No unit before or after is {0, 0} at the start
+// and {length, length} at the end. Linear in the length of the text at most.
 TTextSpan TextUnit(const QString &text, int offset, QAccessible::TextBoundaryType boundary,
                    TTextSide side);
 
-// What screen readers see of a TEdit: its text, caret and selection, the
-// units of its text at any offset, and editing.
-//
-// Qt's own interface for a line edit (QAccessibleLineEdit) is private, so this
-// one implements Qt's public interfaces whole. Nor can it hand Qt's the rest:
-// Qt keeps one interface for each widget, the first factory's that answers,
-// so while this one answers for the field none of Qt's is made for it. The
-// methods come in three groups.
+// What screen readers see of a TEdit. Qt's interface for a line edit
+// (QAccessibleLineEdit) is private, and Qt makes one interface per widget, so
+// this one implements Qt's public interfaces whole, in three groups.
 class TEditAccessible : public QAccessibleWidget,
                         public QAccessibleTextInterface,
                         public QAccessibleEditableTextInterface
@@ -67,8 +52,8 @@ public:
     explicit TEditAccessible(TEdit *edit);
     ~TEditAccessible() override;
 
-    // Qt's line edit interface restated on QLineEdit's public API, as Qt 6.4
-    // and 6.8 answer: caret, selection, scrolling, the number of characters.
+    // As Qt's interface answers, on QLineEdit's public API: caret, selection,
+    // scrolling, the number of characters.
     void *interface_cast(QAccessible::InterfaceType t) override
     {
         if (t == QAccessible::TextInterface)
@@ -102,14 +87,13 @@ public:
         lineEdit()->setCursorPosition(startIndex);
     }
 
-    // Workarounds for Qt's text questions, wrong in Qt 6.4.2 and 6.8.2 alike:
-    // - textAtOffset at the end of the text never returns for a word (Orca asks
-    //   it on Ctrl+Left at the end of a field), characters are cut between the
-    //   halves of a surrogate pair after Thai letters, and the neighbours of
-    //   the first and last units are {-1, -1}; here TextUnit answers them;
-    // - attributes gives an empty run at every offset, {offset, offset}, and
-    //   Orca cuts the line it reads at every run; here one run covers the text.
-    // The test qtStillNeedsTheWorkarounds tells when a Qt does these itself.
+    // Qt's answers are wrong in Qt 6.4.2 and 6.8.2: at the end of the text
+    // textAtOffset finds no word (Orca asks there on Ctrl+Left), a surrogate
+    // pair after Thai letters is cut in two, the neighbours of the first and
+    // last units are {-1, -1}, and attributes gives an empty run at every
+    // offset, where Orca cuts the line it reads. TextUnit answers instead, and
+    // one run covers the text. They can go once the test
+    // qtStillNeedsTheWorkarounds fails with every Qt the program builds with.
     QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
                              int *startOffset, int *endOffset) const override;
     QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType,
@@ -118,14 +102,12 @@ public:
                          int *endOffset) const override;
     QString attributes(int offset, int *startOffset, int *endOffset) const override;
 
-    // The long text: above TLongText::LongFrom characters the field is in Qt's
-    // NoEcho mode, where Qt's interface reads the text as shown, that is
-    // nothing, calls the field a password field and has no character boxes.
-    // Here the text is read as it is and the boxes and offsets come from the
-    // field's own display; below that length they restate Qt's. Every change
-    // goes through TEdit::SetText, so that a text growing long is never laid
-    // out whole (QLineEdit::setText, which Qt's interface calls, lays it out
-    // once). And a read-only field is not called editable (Qt's says both).
+    // Above TLongText::LongFrom characters the field is in Qt's NoEcho mode,
+    // where Qt's interface reads nothing, calls it a password field and has no
+    // character boxes: here the text, boxes and offsets come from the field's
+    // own display. Changes go through TEdit::setText, so that a text growing
+    // long is never laid out whole. A read-only field is not called editable
+    // (Qt's interface says both). Goes with the long-text display.
     QString text(QAccessible::Text t) const override;
     void setText(QAccessible::Text t, const QString &text) override;
     QAccessible::State state() const override;

@@ -132,8 +132,8 @@ void ShowErrorBox(const QString &message)
 TApplication::TApplication(int &argc, char **argv)
 {
     TSystemStart start(argc > 0 ? argv[0] : nullptr);
-    // The window follows the desktop's scale exactly (144 dpi gives 1.5, not a
-    // rounded 2): Qt 6's own default, PassThrough.
+    // No scale rounding is set: Qt 6's default, PassThrough, follows the
+    // desktop's scale exactly (144 dpi gives 1.5, not 2).
 
     // QApplication takes its own options out of the command line (-style,
     // -platform, -display, -reverse, -qwindowgeometry...): none of them is to

@@ -127,11 +127,11 @@ TEdit::TEdit(QWidget *parent)
     : QLineEdit(parent), FLongText(new TLongText(this, [this] { return textRect(); }))
 {
     setMaxLength(INT_MAX);
-    // Qt tells screen readers of a caret move only while no text is selected;
-    // a move that selects (Shift+End, Shift+Home, Shift with an arrow, a drag)
-    // is told as well, so that a screen reader's caret follows it. The text
-    // selected as the field takes the focus is told once, by Qt, as the
-    // selection.
+    // Qt 6.4 and 6.8 tell screen readers of a caret move only while no text is
+    // selected, so a screen reader's caret stays behind on Shift+End, Shift with
+    // an arrow or a drag: such a move is told here. (The selection made as the
+    // field takes the focus Qt tells itself.) Can go once Qt tells these moves
+    // itself; the e2e test_caret listens to what a screen reader hears.
     connect(this, &QLineEdit::cursorPositionChanged, this, [this](int, int position) {
         if (!FSelectingOnFocus && hasSelectedText() && QAccessible::isActive()) {
             QAccessibleTextCursorEvent moved(this, position);
@@ -140,10 +140,10 @@ TEdit::TEdit(QWidget *parent)
     });
 }
 
-void TEdit::SetText(const QString &text)
+void TEdit::setText(const QString &text)
 {
     FLongText->Prepare(text.size() - this->text().size());
-    setText(text);
+    QLineEdit::setText(text);
 }
 
 std::optional<QRect> TEdit::LongTextBox(int offset) const
@@ -348,11 +348,13 @@ public:
     QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state,
                          qreal scale) override
     {
+        // Qt 6.8 changed what it asks for: the size in logical pixels, with the
+        // scale beside it; Qt 6.4 to 6.7 ask for the size already multiplied
+        // by the scale. The older branch goes once Qt 6.8 is the oldest Qt the
+        // program builds with (Debian 12 has 6.4).
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-        // Qt 6.8 and later ask for the size in logical pixels, with the scale beside it.
         const QSize device = size * scale;
 #else
-        // Qt 6.4 to 6.7 ask for the size already multiplied by the scale.
         const QSize device = size;
 #endif
         QPixmap shown = devicePixmap(device, mode, state);

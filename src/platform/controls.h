@@ -93,9 +93,10 @@ public:
     explicit TEdit(QWidget *parent = nullptr);
 
     void SetFocus();
-    // Replaces the whole text, of any length (setText() lays a long text out
-    // whole once before the field shows it itself).
-    void SetText(const QString &text);
+    // Replaces the whole text, of any length: a long one goes straight to the
+    // long-text display. It hides QLineEdit::setText, which would lay a long
+    // text out whole once; only a call through a QLineEdit pointer reaches that.
+    void setText(const QString &text);
 
     // While the field shows a long text itself: the box of the character at
     // the offset and the offset at a point of the field, as a line edit of

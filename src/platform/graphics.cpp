@@ -204,10 +204,11 @@ void TImage::paintEvent(QPaintEvent *)
 
 void TImage::mousePressEvent(QMouseEvent *event)
 {
-    // What Qt 6 does not do: it hands a child widget a press from the screen at
-    // whole pixels (QWidgetWindow::handleMouseEvent passes position().toPoint());
-    // the window's own place of it keeps the device pixel, and the image stands
-    // at whole pixels of the window.
+    // Qt 6 rounds a press to whole pixels before a child widget gets it
+    // (QWidgetWindow::handleMouseEvent passes position().toPoint()), so at 150 %
+    // a press on one device pixel of a line could land beside it. The window's
+    // own place of the press keeps the device pixel, and the image stands at
+    // whole pixels of the window. Can go once Qt hands the point on unrounded.
     //
     // The picture's pixel under the device pixel pressed: where its middle lies,
     // so that a press on either half of a line that is two device pixels wide

@@ -16,15 +16,13 @@ class QMouseEvent;
 class QPainter;
 class QTextLayout;
 
-// A QLineEdit lays out and paints its whole text at every change and every
-// paint, the cursor's blink included (Qt 6.4 and 6.8: QWidgetLineControl's
-// redoTextLayout, and QLineEdit::paintEvent measuring the whole text), which
-// costs time and memory in proportion to the length: 100,000 typed characters
-// took minutes. Above a length where that shows, the field is switched to
-// Qt's NoEcho mode, which keeps the text, the cursor, the selection, the undo
-// history and the editing of Qt's line edit but lays out nothing, and this
-// shows and edits it instead, laying out only the stretch of text in view.
-// Below half that length the field goes back to Qt's own display.
+// Qt 6.4 and 6.8 lay a QLineEdit's whole text out at every change and every
+// paint, the cursor's blink included (QWidgetLineControl::redoTextLayout,
+// QLineEdit::paintEvent), so 100,000 typed characters took minutes. Above
+// LongFrom characters the field goes into Qt's NoEcho mode, which keeps Qt's
+// text, cursor, selection, undo and editing but lays out nothing, and this
+// shows the stretch in view and edits it; below half of LongFrom, Qt shows it
+// again. Can go once Qt's line edit lays out only the text in view.
 class TLongText : public QObject
 {
 public:

@@ -5,9 +5,10 @@
 #include <cstdint>
 #include <span>
 
-// Qt's translations look texts up by their source text, not by a number: the
-// program's string table, looked up by id.
-// One entry of a program's string table; Text is null-terminated and lives as long as the program.
+// The program's string table, looked up by number: Qt's translations look a
+// text up by its source text instead.
+
+// One entry; Text is null-terminated and lives as long as the program.
 struct TResString
 {
     std::uint16_t Id;

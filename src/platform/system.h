@@ -6,15 +6,12 @@ class QAccessibleEvent;
 class QString;
 class QWidget;
 
-// The seam between the portable platform and what one system alone needs.
-// Each system's folder defines these (x11/, atspi/ and posix/ on Linux,
-// windows/ on Windows) and CMake builds the folders of the target; no
-// portable unit includes a system's folder.
+// What one system alone needs, defined in that system's folders (x11/, atspi/
+// and posix/ on Linux, windows/ on Windows); no portable unit includes them.
 
-// The start on this system, made just before Qt's application object and
-// told once Qt has connected to the window system. On Linux it checks the
-// limits, the display and the runtime folder, and says in one line why a
-// start cannot succeed; on Windows there is nothing to check.
+// The start: made just before Qt's application object, told once Qt has
+// connected to the window system. On Linux it says in one line why a start
+// cannot succeed (limits, display, runtime folder); on Windows it checks none.
 class TSystemStart
 {
 public:
@@ -25,9 +22,9 @@ public:
     void Connected();
 };
 
-// Writes a text the user asked for on the command line (UTF-8) where the
-// user sees it: stdout or stderr, or on Windows the console the program was
-// started from, or a box when it has none. False when it could not be said.
+// Writes a text (UTF-8) the command line asked for where the user sees it:
+// stdout or stderr, on Windows the console the program was started from or a
+// box; false when it could not be said.
 enum class TConsoleStream
 {
     Output,
@@ -35,16 +32,14 @@ enum class TConsoleStream
 };
 bool WriteToConsole(TConsoleStream stream, const QByteArray &text);
 
-// The general error box as the system's own standard message box, with its
-// stop icon, over owner; false where the system has none a program can call
-// (X11 and Wayland: the platform's own box stands for it there).
+// The general error box as the system's own message box with its stop icon;
+// false where there is none (X11, Wayland: the platform's box stands in).
 bool ShowSystemErrorBox(const QString &caption, const QString &text, QWidget *owner);
 
-// Centres a top-level window on its screen with the frame the user sees.
-// Called while the window is being shown, before it is mapped.
+// Centres a top-level window, frame included, on its screen; called while it
+// is being shown, before it is mapped.
 void CentreOnScreen(QWidget *window);
 
-// What screen readers need beyond Qt's own bridge on this system; heard tells
-// which accessibility events screen readers are to hear. Started once, by the
-// application, once Qt's application object exists.
+// What screen readers need beyond Qt's bridge on this system; heard picks the
+// events they are to hear. Started once, after Qt's application object.
 void WatchAccessibilityBus(bool (*heard)(QAccessibleEvent *event));

@@ -37,21 +37,16 @@ public:
     using Exception::Exception;
 };
 
-// Not QString::toInt, which trims white space of every kind at both ends,
-// reads a leading 0 as octal (base 0), knows no "$" or "x" prefix and refuses
-// 32-bit hexadecimal above INT_MAX.
-// Converts a whole text to a signed 32-bit integer: leading spaces, then either
-// an optionally signed decimal number or one of the prefixes "$", "x", "X", "0x",
-// "0X" with up to 32 bits of hexadecimal digits. Anything else raises
-// EConvertError "'<text>' is not a valid integer value".
+// A whole text as a signed 32-bit integer: leading spaces, then an optionally
+// signed decimal number, or "$", "x", "X", "0x" or "0X" with up to 32 bits of
+// hexadecimal digits. Anything else raises EConvertError "'<text>' is not a
+// valid integer value". Not QString::toInt, which trims white space of every
+// kind at both ends, reads a leading 0 as octal, knows no "$" or "x" and
+// refuses hexadecimal above INT_MAX.
 int StrToInt(QStringView text);
 
-// Decimal text of a value, without leading zeros: QString::number, under the
-// name the program's units call.
 QString IntToStr(int value);
 
-// QStringView::mid counted from 1: the piece of text starting at the 1-based
-// position index, at most count characters long; positions outside the text
-// and counts below 1 give the empty text. The piece
-// is a view into text and lives as long as text does.
+// At most count characters from the 1-based position index, as a view into
+// text; a position outside the text or a count below 1 gives the empty text.
 QStringView Copy(QStringView text, qsizetype index, qsizetype count);

@@ -70,11 +70,27 @@ IMAGE_HINT = "Нажмите на квадратик, чтобы прочита�
 CELL_KEYS = "Клавиши с Ctrl+1 по Ctrl+9 показывают текст квадратов"
 EMPTY_SQUARE = "Пустой квадрат 3 на 3. " + CELL_KEYS
 
+class Colour(tuple):
+    """An (r, g, b) colour, equal to the plain tuple, that a failing assertion
+    shows by its role and as #rrggbb ("count #008000")."""
+
+    def __repr__(self):
+        rgb = "#%02x%02x%02x" % self[:3]
+        role = ROLES.get(tuple(self))
+        return "%s %s" % (role, rgb) if role else rgb
+
+
+def named(rgb):
+    """A pixel's (r, g, b) as a Colour."""
+    return Colour(rgb[:3])
+
+
 # The colours of the picture (RGB), by what they paint.
-BACKGROUND = (255, 255, 255)
-GRID = (0, 0, 0)
-NUMBER = (128, 128, 0)  # a cell's number, 8 points
-COUNT = (0, 128, 0)  # a cell's count after a Run, 35 points
+BACKGROUND = Colour((255, 255, 255))
+GRID = Colour((0, 0, 0))
+NUMBER = Colour((128, 128, 0))  # a cell's number, 8 points
+COUNT = Colour((0, 128, 0))  # a cell's count after a Run, 35 points
+ROLES = {BACKGROUND: "background", GRID: "grid line", NUMBER: "cell number", COUNT: "count"}
 # The least height in pixels of a count's digit at 96 dpi.
 COUNT_HEIGHT = 25
 
@@ -105,15 +121,21 @@ def middle(cell):
     return (x + w // 2, y + h // 2)
 
 
-_X0, _X1, _X2, _X3 = GRID_X
-_Y0, _Y1, _Y2, _Y3 = GRID_Y
-# Where a click selects a cell: (left, top, right, bottom), all included. A
-# grid line between two cells belongs to both, but in the top row the line
-# between cells 1 and 2 belongs to neither.
+# Where a click selects a cell: (left, top, right, bottom), all included, as
+# designed. A grid line between two cells belongs to both, but in the top row
+# the line between cells 1 and 2 (x = 69) belongs to neither.
 HIT_BOXES = {
-    1: (_X0, _Y0, _X1 - 1, _Y1), 2: (_X1 + 1, _Y0, _X2, _Y1), 3: (_X2, _Y0, _X3, _Y1),
-    4: (_X0, _Y1, _X1, _Y2), 5: (_X1, _Y1, _X2, _Y2), 6: (_X2, _Y1, _X3, _Y2),
-    7: (_X0, _Y2, _X1, _Y3), 8: (_X1, _Y2, _X2, _Y3), 9: (_X2, _Y2, _X3, _Y3),
+    1: (0, 0, 68, 56), 2: (70, 0, 138, 56), 3: (138, 0, 207, 56),
+    4: (0, 56, 69, 112), 5: (69, 56, 138, 112), 6: (138, 56, 207, 112),
+    7: (0, 112, 69, 168), 8: (69, 112, 138, 168), 9: (138, 112, 207, 168),
+}
+
+# Where each cell's number and count are drawn, as designed: the top-left
+# corners of their boxes, ((number x, y), (count x, y)).
+CELL_PLACES = {
+    1: ((5, 5), (20, 1)), 2: ((75, 5), (90, 1)), 3: ((145, 5), (160, 1)),
+    4: ((5, 60), (20, 57)), 5: ((75, 60), (90, 57)), 6: ((145, 60), (160, 57)),
+    7: ((5, 115), (20, 113)), 8: ((75, 115), (90, 113)), 9: ((145, 115), (160, 113)),
 }
 
 
@@ -125,15 +147,15 @@ def cells_at(x, y):
 
 def number_box(cell):
     """(left, top, right, bottom) around a cell's number, clear of the grid."""
-    row, col = row_col(cell)
-    return (5 + 70 * col, 5 + 55 * row, 17 + 70 * col, 17 + 55 * row)
+    x, y = CELL_PLACES[cell][0]
+    return (x, y, x + 12, y + 12)
 
 
 def count_box(cell):
     """(left, top, right, bottom) around a cell's count, clear of the grid and
     the number."""
-    row, col = row_col(cell)
-    return (20 + 69 * col, 2 + 56 * row, 65 + 69 * col, 54 + 56 * row)
+    x, y = CELL_PLACES[cell][1]
+    return (x, y + 1, x + 45, y + 53)
 
 
 # -- the results ---------------------------------------------------------------

@@ -200,7 +200,7 @@ def screenshot():
 def colours(picture, box=None):
     """The colours in a picture, or in the (left, top, right, bottom) box of it."""
     region = picture.crop(box) if box else picture
-    return {c for _, c in region.getcolors(region.size[0] * region.size[1])}
+    return {oracle.named(c) for _, c in region.getcolors(region.size[0] * region.size[1])}
 
 
 def child_pids(pid):

@@ -1,0 +1,59 @@
+#pragma once
+
+// QCOMPARE as QTest's, but a failing comparison of two texts shows them as
+// text: QTest prints every character outside ASCII as a \u escape, so that a
+// Russian text could not be read. Included by guitest.h and oracle.h.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+#include <QTest>
+
+#include <type_traits>
+
+namespace compare {
+
+// A text as a person reads it: in quotes, with CR, LF and tab as \r, \n, \t.
+inline QByteArray Shown(QStringView text)
+{
+    QString shown = text.toString();
+    shown.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
+    shown.replace(u'\r', QStringLiteral("\\r"))
+        .replace(u'\n', QStringLiteral("\\n"))
+        .replace(u'\t', QStringLiteral("\\t"));
+    return '"' + shown.toUtf8() + '"';
+}
+
+template <class Actual, class Expected>
+bool Compare(const Actual &actual, const Expected &expected, const char *actualText,
+             const char *expectedText, const char *file, int line)
+{
+    if constexpr (std::is_convertible_v<const Actual &, QStringView> &&
+                  std::is_convertible_v<const Expected &, QStringView>) {
+        const QStringView got(actual), want(expected);
+        if (got == want)
+            return true;
+        const QByteArray message = "Compared values are not the same\n   Actual   (" +
+                                   QByteArray(actualText) + "): " + Shown(got) + "\n   Expected (" +
+                                   QByteArray(expectedText) + "): " + Shown(want);
+        QTest::qFail(message.constData(), file, line);
+        return false;
+    } else {
+        return QTest::qCompare(actual, expected, actualText, expectedText, file, line);
+    }
+}
+
+} // namespace compare
+
+// A text inside a list, a pair or any other container, as text too.
+inline char *toString(const QString &text)
+{
+    return qstrdup(compare::Shown(text).constData());
+}
+
+#undef QCOMPARE
+#define QCOMPARE(actual, expected)                                                                 \
+    do {                                                                                           \
+        if (!compare::Compare(actual, expected, #actual, #expected, __FILE__, __LINE__))           \
+            return;                                                                                \
+    } while (false)
