@@ -1,0 +1,96 @@
+#include "x11/inputfocus.h"
+
+// Qt's xcb plugin (6.4 and 6.8) can end up with no active window while the X
+// server's input focus is in one of the program's windows, and then waits in
+// vain for a FocusIn: no control shows the focus, screen readers are told of
+// none, Tab and the shortcuts do nothing, typing goes unseen into the last
+// field. KWin brings that about: a click on the main window while a modal box
+// is up makes the main window active and gives it the X focus.
+// QXcbWindow::doFocusIn() finds the main window blocked and asks the window
+// manager to activate the box instead (relayFocusToModalWindow); KWin refuses,
+// but the _NET_ACTIVE_WINDOW request, sent to the root window, reaches Qt
+// itself too (it watches the root's structure events), and Qt takes it for the
+// box's activation. When the box closes, QXcbWindow::destroy() runs
+// doFocusOut(), whose 100 ms timer sets Qt's active window to none unless a
+// FocusIn comes first; the X server sends none, as its focus never left the
+// main window. Activations that come by a ClientMessage (our own
+// activateWindow() after the box) do not stop that timer. No Qt bug report
+// names it.
+//
+// So whenever Qt is left with no active window, the X server is asked where
+// its focus is, and a window of ours that holds it, and that no modal window
+// blocks, is sent the FocusIn that the server will not send again. This can go
+// once Qt's xcb plugin asks the server for the focus when its wait for a
+// FocusIn ends, or no longer takes its own requests for activations.
+
+#include <QGuiApplication>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Qt's own connection to the X server: events sent on it reach Qt in order.
+xcb_connection_t *qtConnection()
+{
+    // The offscreen platform has an X11 interface without a connection.
+    if (QGuiApplication::platformName() != u"xcb")
+        return nullptr;
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    return connection && !xcb_connection_has_error(connection) ? connection : nullptr;
+}
+
+// The shown top-level window of ours that has the X server's input focus,
+// unless a modal window other than it blocks it; else null.
+QWindow *windowWithServerFocus(xcb_connection_t *connection)
+{
+    auto *reply = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+    if (!reply)
+        return nullptr;
+    const xcb_window_t focus = reply->focus;
+    std::free(reply);
+    const QWindow *modal = QGuiApplication::modalWindow();
+    for (QWindow *window : QGuiApplication::topLevelWindows()) {
+        if (window->handle() && window->isVisible() && xcb_window_t(window->winId()) == focus)
+            return !modal || modal == window ? window : nullptr;
+    }
+    return nullptr;
+}
+
+// Sends the window the FocusIn that the X server sends when the focus comes
+// to it from elsewhere.
+void sendFocusIn(xcb_connection_t *connection, xcb_window_t window)
+{
+    xcb_focus_in_event_t event = {};
+    event.response_type = XCB_FOCUS_IN;
+    event.detail = XCB_NOTIFY_DETAIL_NONLINEAR;
+    event.event = window;
+    event.mode = XCB_NOTIFY_MODE_NORMAL;
+    // An event on the wire is 32 bytes, whatever its structure's size.
+    char wire[32] = {};
+    static_assert(sizeof event <= sizeof wire);
+    std::memcpy(wire, &event, sizeof event);
+    xcb_send_event(connection, 0, window, XCB_EVENT_MASK_FOCUS_CHANGE, wire);
+    xcb_flush(connection);
+}
+
+} // namespace
+
+void WatchInputFocus()
+{
+    if (!qtConnection())
+        return;
+    QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, qGuiApp, [](QWindow *now) {
+        if (now)
+            return;
+        xcb_connection_t *connection = qtConnection();
+        if (!connection)
+            return;
+        if (QWindow *window = windowWithServerFocus(connection))
+            sendFocusIn(connection, xcb_window_t(window->winId()));
+    });
+}
