@@ -17,12 +17,16 @@
 // activateWindow() after the box) do not stop that timer. No Qt bug report
 // names it.
 //
-// So whenever Qt is left with no active window, the X server is asked where
-// its focus is, and a window of ours that holds it, and that no modal window
-// blocks, is sent the FocusIn that the server will not send again. This can go
-// once Qt's xcb plugin asks the server for the focus when its wait for a
-// FocusIn ends, or no longer takes its own requests for activations.
+// So whenever a window of ours is hidden, and whenever Qt is left with no
+// active window, the X server is asked where its focus is: a shown window of
+// ours that holds it, that no modal window blocks and that Qt does not take
+// for active, is sent the FocusIn that the server will not send again. Sent
+// as the box hides, it reaches Qt after the box's doFocusOut() and stops its
+// timer, so Qt goes straight from the box to the window. This can go once
+// Qt's xcb plugin asks the server for the focus when its wait for a FocusIn
+// ends, or no longer takes its own requests for activations.
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QWindow>
 
@@ -78,19 +82,42 @@ void sendFocusIn(xcb_connection_t *connection, xcb_window_t window)
     xcb_flush(connection);
 }
 
+// Hands Qt the focus where the X server has it and Qt has lost it.
+void catchUp()
+{
+    xcb_connection_t *connection = qtConnection();
+    if (!connection)
+        return;
+    QWindow *window = windowWithServerFocus(connection);
+    if (window && window != QGuiApplication::focusWindow())
+        sendFocusIn(connection, xcb_window_t(window->winId()));
+}
+
+class TInputFocus : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // Sent once the window is unmapped and no longer blocks others.
+        if (event->type() == QEvent::Hide && watched->isWindowType())
+            catchUp();
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 void WatchInputFocus()
 {
     if (!qtConnection())
         return;
-    QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, qGuiApp, [](QWindow *now) {
-        if (now)
-            return;
-        xcb_connection_t *connection = qtConnection();
-        if (!connection)
-            return;
-        if (QWindow *window = windowWithServerFocus(connection))
-            sendFocusIn(connection, xcb_window_t(window->winId()));
-    });
+    qGuiApp->installEventFilter(new TInputFocus(qGuiApp));
+    QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, qGuiApp,
+                     [](const QWindow *now) {
+                         if (!now)
+                             catchUp();
+                     });
 }
