@@ -14,7 +14,8 @@ class QWidget;
 // The start on this system, made just before Qt's application object and
 // told once Qt has connected to the window system. On Linux it checks the
 // limits, the display and the runtime folder, and says in one line why a
-// start cannot succeed; on Windows there is nothing to check.
+// start cannot succeed; once connected to X11 it keeps Qt's active window in
+// step with the X server's focus. On Windows there is nothing to check.
 class TSystemStart
 {
 public:

@@ -10,21 +10,22 @@
 // manager to activate the box instead (relayFocusToModalWindow); KWin refuses,
 // but the _NET_ACTIVE_WINDOW request, sent to the root window, reaches Qt
 // itself too (it watches the root's structure events), and Qt takes it for the
-// box's activation. When the box closes, QXcbWindow::destroy() runs
-// doFocusOut(), whose 100 ms timer sets Qt's active window to none unless a
-// FocusIn comes first; the X server sends none, as its focus never left the
-// main window. Activations that come by a ClientMessage (our own
-// activateWindow() after the box) do not stop that timer. No Qt bug report
-// names it.
+// box's activation (handleClientMessageEvent calls doFocusIn()). When the box
+// closes, QXcbWindow::destroy() runs doFocusOut(), whose 100 ms timer sets
+// Qt's active window to none unless a FocusIn comes first; an activation by a
+// ClientMessage (Qt's echo of our activateWindow() after the box) does not
+// stop it, and the X server sends no FocusIn, as its focus never left the
+// main window. No Qt bug report names it.
 //
 // So whenever a window of ours is hidden, and whenever Qt is left with no
 // active window, the X server is asked where its focus is: a shown window of
 // ours that holds it, that no modal window blocks and that Qt does not take
 // for active, is sent the FocusIn that the server will not send again. Sent
-// as the box hides, it reaches Qt after the box's doFocusOut() and stops its
-// timer, so Qt goes straight from the box to the window. This can go once
-// Qt's xcb plugin asks the server for the focus when its wait for a FocusIn
-// ends, or no longer takes its own requests for activations.
+// as the box hides, it takes Qt straight from the box to the window: handled
+// before the box is destroyed, it leaves destroy() no focus to give up;
+// after, it stops that timer. This can go once Qt's xcb plugin asks the
+// server for the focus when its wait for a FocusIn ends, or no longer takes
+// its own requests for activations.
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -101,7 +102,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        // Sent once the window is unmapped and no longer blocks others.
+        // Qt sends a window its Hide once it is unmapped and blocks no other.
         if (event->type() == QEvent::Hide && watched->isWindowType())
             catchUp();
         return QObject::eventFilter(watched, event);
