@@ -9,9 +9,11 @@ class QWidget;
 // What one system alone needs, defined in that system's folders (x11/, atspi/
 // and posix/ on Linux, windows/ on Windows); no portable unit includes them.
 
-// The start: made just before Qt's application object, told once Qt has
-// connected to the window system. On Linux it says in one line why a start
-// cannot succeed (limits, display, runtime folder); on Windows it checks none.
+// The start on this system, made just before Qt's application object and
+// told once Qt has connected to the window system. On Linux it checks the
+// limits, the display and the runtime folder, and says in one line why a
+// start cannot succeed; once connected to X11 it keeps Qt's active window in
+// step with the X server's focus. On Windows there is nothing to check.
 class TSystemStart
 {
 public:

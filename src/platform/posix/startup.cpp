@@ -1,5 +1,6 @@
 #include "system.h"
 #include "x11/displayprobe.h"
+#include "x11/inputfocus.h"
 
 // The start on a POSIX system. What Qt does not do: say in one line why it
 // cannot start (Qt 6.4 and 6.8 abort with a core dump and a paragraph on
@@ -508,4 +509,5 @@ void TSystemStart::Connected()
     for (const QString &note : std::as_const(StartupNotes))
         qInfo("%s", qPrintable(note));
     StartupNotes.clear();
+    WatchInputFocus();
 }
