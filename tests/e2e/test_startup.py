@@ -386,7 +386,10 @@ class XServerGoneTest(OwnXServer):
         self.end_server()
         _, err = proc.communicate(timeout=30)
         err = err.decode(errors="replace")
-        self.assertEqual((proc.returncode, err), (1, display_lost(self.display) + "\n"))
+        self.assertNotIn("Sanitizer", err)
+        # LeakSanitizer's table of the suppressions it used is no finding.
+        said = re.sub(r"-+\nSuppressions used:\n.*?-+\n\n?", "", err, flags=re.S)
+        self.assertEqual((proc.returncode, said), (1, display_lost(self.display) + "\n"))
 
     def test_program_ends_when_the_server_goes(self):
         self.lose_server()
