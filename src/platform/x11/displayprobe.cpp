@@ -29,44 +29,36 @@ struct TDisplayName
 {
     QByteArray Host; // empty for a local display
     int Number = 0;
+    bool Malformed = false; // no display name at all
 };
 
+// The display's host and number as libxcb reads them for Qt, or Malformed
+// where it cannot; nothing where this does not knock as libxcb would: at a
+// socket's own path (libxcb 1.17 takes one), or by another protocol than unix
+// or TCP.
 std::optional<TDisplayName> parseDisplay(const QByteArray &display)
 {
-    QByteArray name = display;
-    if (const qsizetype slash = name.indexOf('/'); slash >= 0) {
-        const QByteArray protocol = name.left(slash);
-        if (protocol != "unix" && protocol != "tcp" && protocol != "inet" && protocol != "inet6")
-            return std::nullopt;
-        name = name.mid(slash + 1);
-    }
-    const qsizetype colon = name.lastIndexOf(':');
-    if (colon < 0)
-        return std::nullopt;
     TDisplayName parsed;
-    parsed.Host = name.left(colon);
-    if (parsed.Host == "unix")
+    char *host = nullptr;
+    if (!xcb_parse_display(display.constData(), &host, &parsed.Number, nullptr)) {
+        parsed.Malformed = true;
+        return parsed;
+    }
+    parsed.Host = host;
+    std::free(host);
+    const qsizetype slash = display.lastIndexOf('/');
+    const QByteArray protocol = slash < 0 ? QByteArray() : display.left(slash);
+    const bool tcp = protocol == "tcp" || protocol == "inet" || protocol == "inet6";
+    if (!(protocol.isEmpty() || protocol == "unix" || tcp) || parsed.Host.startsWith('/') ||
+        parsed.Number < 0 || parsed.Number > 59535)
+        return std::nullopt;
+    if (protocol == "unix" || parsed.Host == "unix")
         parsed.Host.clear();
+    if (tcp && parsed.Host.isEmpty())
+        return std::nullopt;
     if (parsed.Host.startsWith('[') && parsed.Host.endsWith(']'))
         parsed.Host = parsed.Host.mid(1, parsed.Host.size() - 2);
-    QByteArray number = name.mid(colon + 1);
-    if (const qsizetype dot = number.indexOf('.'); dot >= 0)
-        number.truncate(dot);
-    bool ok = false;
-    parsed.Number = number.toInt(&ok);
-    if (!ok || parsed.Number < 0 || parsed.Number > 59535 || number.startsWith('+'))
-        return std::nullopt;
     return parsed;
-}
-
-// A name that libxcb itself cannot read, and so neither can Qt.
-bool malformed(const QByteArray &display)
-{
-    char *host = nullptr;
-    int number = 0;
-    const int read = xcb_parse_display(display.constData(), &host, &number, nullptr);
-    std::free(host);
-    return read == 0;
 }
 
 qint64 nowMs()
@@ -317,11 +309,11 @@ TDisplayAnswer failure(int error, const QByteArray &words = {})
 
 std::optional<TDisplayAnswer> AskXServer(const QByteArray &display, int timeoutMs)
 {
-    if (malformed(display))
-        return answerOf(TDisplayAnswer::Malformed);
     const std::optional<TDisplayName> name = parseDisplay(display);
     if (!name)
         return std::nullopt;
+    if (name->Malformed)
+        return answerOf(TDisplayAnswer::Malformed);
     const qint64 deadline = nowMs() + timeoutMs;
     TSocket socket;
     quint16 family = FamilyLocal;
