@@ -326,6 +326,12 @@ def display_silent(display):
             "the program on another display" % display)
 
 
+def display_lost(display):
+    """The one line when the X server goes away under the window."""
+    return ("Zorvel: the connection to the X server of display %s was closed, so the window is gone: the server "
+            "has ended, or ended the connection. Start the program again on a display that runs" % display)
+
+
 RUNTIME_UNSET = ("Zorvel: XDG_RUNTIME_DIR is not set, so the program runs without a runtime folder and makes none; "
                  "a desktop session sets it")
 

@@ -20,8 +20,8 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import zorvel_e2e  # noqa: E402
-from oracle import (FIELDS, NEEDS, RUNTIME_UNSET, WINDOW_TITLE, display_refused, display_silent,  # noqa: E402
-                    limit_too_tight, options_ignored, runtime_missing)
+from oracle import (FIELDS, NEEDS, RUNTIME_UNSET, WINDOW_TITLE, display_lost, display_refused,  # noqa: E402
+                    display_silent, limit_too_tight, options_ignored, runtime_missing)
 from zorvel_e2e import (CONTROLS, Zorvel, active_window, command_of, extents, key, main, park_mouse, run,  # noqa: E402
                         screenshot, wait_for)
 
@@ -304,9 +304,9 @@ class OwnXServer(unittest.TestCase):
         env.pop("WAYLAND_DISPLAY", None)
         return env
 
-    def start_with_cookie(self):
+    def start_with_cookie(self, env=None):
         """The program on this server, with the cookie: started once its window is up."""
-        proc = subprocess.Popen([zorvel_e2e.PROGRAM], env=self.env(self.authority), stdin=subprocess.DEVNULL,
+        proc = subprocess.Popen([zorvel_e2e.PROGRAM], env=env or self.env(self.authority), stdin=subprocess.DEVNULL,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         self.addCleanup(self.end_program, proc)
         search = ["xdotool", "search", "--pid", str(proc.pid), "--name", "^%s$" % WINDOW_TITLE]
@@ -375,16 +375,32 @@ class LocalTcpDisplayTest(OwnXServer):
 
 class XServerGoneTest(OwnXServer):
     """The X server goes away under the running program: it ends with status 1
-    and, under the sanitizers, no finding (fontconfig's configuration, still in
-    use at that moment, is suppressed with its reason in tests/lsan.supp)."""
+    and its one line, in place of Qt's and Xlib's, and, under the sanitizers, no
+    finding (fontconfig's configuration, still in use at that moment, is
+    suppressed with its reason in tests/lsan.supp). Without a session bus
+    nothing but the program keeps a write to the gone server from ending it by
+    SIGPIPE, with nothing said."""
 
-    def test_program_ends_when_the_server_goes(self):
-        proc = self.start_with_cookie()
+    def lose_server(self, env=None):
+        proc = self.start_with_cookie(env)
         self.end_server()
         _, err = proc.communicate(timeout=30)
         err = err.decode(errors="replace")
-        self.assertEqual(proc.returncode, 1, err)
         self.assertNotIn("Sanitizer", err)
+        # LeakSanitizer's table of the suppressions it used is no finding.
+        said = re.sub(r"-+\nSuppressions used:\n.*?-+\n\n?", "", err, flags=re.S)
+        self.assertEqual((proc.returncode, said), (1, display_lost(self.display) + "\n"))
+
+    def test_program_ends_when_the_server_goes(self):
+        self.lose_server()
+
+    def test_program_without_a_session_bus_ends_when_the_server_goes(self):
+        runtime = os.path.join(self.folder, "runtime")
+        os.mkdir(runtime, 0o700)
+        env = {k: v for k, v in self.env(self.authority).items()
+               if k not in ("DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS")}
+        env["XDG_RUNTIME_DIR"] = runtime
+        self.lose_server(env)
 
 
 class RuntimeFolderTest(unittest.TestCase):

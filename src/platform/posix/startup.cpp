@@ -1,6 +1,7 @@
 #include "system.h"
 #include "x11/displayprobe.h"
 #include "x11/inputfocus.h"
+#include "x11/xconnection.h"
 
 // The start on a POSIX system. What Qt does not do: say in one line why it
 // cannot start (Qt 6.4 and 6.8 abort with a core dump and a paragraph on
@@ -17,7 +18,8 @@
 // is never redirected. Until Qt has connected, what Qt says is held back, and
 // written out should a signal end the process; when Qt cannot start its
 // platform plugin the program ends with one line that says so (the plugin is
-// named by Qt's own message, the one place Qt's words are read).
+// named by Qt's own message, the one place Qt's words are read). An X server
+// that goes away under the window is said in one line as well.
 
 #include <QFileInfo>
 #include <QLibraryInfo>
@@ -25,6 +27,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdarg>
@@ -86,8 +89,8 @@ const char *const NoDisplayHint =
     "%s: no display to show the window on. Start it inside a desktop session, or "
     "without a screen under a virtual one: xvfb-run -a %s (Debian package xvfb)\n";
 
-const char *const WaylandHint = "%s: the Wayland display %s does not answer. Start the program "
-                                "inside a Wayland session, or on X11 with QT_QPA_PLATFORM=xcb\n";
+const char *const WaylandHint =
+    "Start the program inside a Wayland session, or on X11 with QT_QPA_PLATFORM=xcb";
 
 const char *const ChoosePlatform = "set QT_QPA_PLATFORM to xcb or wayland, or unset it";
 
@@ -353,7 +356,16 @@ QByteArray xFailure(const TDisplayAnswer &answer, const QByteArray &display)
     case TDisplayAnswer::Accepted:
         return {};
     case TDisplayAnswer::NoServer:
-        return printed(NoDisplayHint, name, ProgramCommand.constData());
+        return printed("%s: there is no X server on display %s (%s). Check that DISPLAY names a "
+                       "display that runs, or start the program without a screen under a virtual "
+                       "one: xvfb-run -a %s (Debian package xvfb)\n",
+                       name, display.constData(), answer.Failure.constData(),
+                       ProgramCommand.constData());
+    case TDisplayAnswer::Malformed:
+        return printed("%s: DISPLAY is malformed: \"%s\" is not a display name of the form "
+                       "[host]:number[.screen], such as :0 or localhost:10.0. Set DISPLAY to the "
+                       "display to show the window on\n",
+                       name, display.constData());
     case TDisplayAnswer::Refused:
         return printed("%s: the X server of display %s refused the connection: %s. Start the "
                        "program as the user who owns the display, or set XAUTHORITY to that "
@@ -367,9 +379,10 @@ QByteArray xFailure(const TDisplayAnswer &answer, const QByteArray &display)
     case TDisplayAnswer::Unreachable:
         break;
     }
-    return printed("%s: cannot connect to the X server of display %s: %s. Check that DISPLAY names "
-                   "a display that runs\n",
-                   name, display.constData(), std::strerror(answer.Error));
+    return printed(
+        "%s: cannot connect to the X server of display %s (%s). Check that DISPLAY names "
+        "a display that runs\n",
+        name, display.constData(), answer.Failure.constData());
 }
 
 QByteArray waylandFailure(const TDisplayAnswer &answer, const QByteArray &display)
@@ -379,13 +392,16 @@ QByteArray waylandFailure(const TDisplayAnswer &answer, const QByteArray &displa
     case TDisplayAnswer::Accepted:
         return {};
     case TDisplayAnswer::NoServer:
-        return printed(WaylandHint, name, display.constData());
+        // No socket there at all, or a socket that no compositor listens on.
+        return printed(answer.Error == ENOENT
+                           ? "%s: there is no Wayland display %s (%s). %s\n"
+                           : "%s: the Wayland display %s does not answer (%s). %s\n",
+                       name, display.constData(), answer.Failure.constData(), WaylandHint);
     default:
         break;
     }
-    return printed("%s: cannot connect to the Wayland display %s: %s. Start the program inside a "
-                   "Wayland session, or on X11 with QT_QPA_PLATFORM=xcb\n",
-                   name, display.constData(), std::strerror(answer.Error));
+    return printed("%s: cannot connect to the Wayland display %s (%s). %s\n", name,
+                   display.constData(), answer.Failure.constData(), WaylandHint);
 }
 
 // How long a display server may take to answer a knock.
@@ -419,9 +435,8 @@ QByteArray displayFailure(const QByteArray &platform)
         if (runtime.isEmpty())
             return printed(
                 "%s: the Wayland display %s cannot be found: XDG_RUNTIME_DIR is not set. "
-                "Start the program inside a Wayland session, or on X11 with "
-                "QT_QPA_PLATFORM=xcb\n",
-                ProgramName.constData(), display.constData());
+                "%s\n",
+                ProgramName.constData(), display.constData(), WaylandHint);
         return waylandFailure(AskWaylandServer(runtime + '/' + display), display);
     }
     return {};
@@ -452,12 +467,40 @@ void knockOnDisplays()
     qputenv("QT_QPA_PLATFORM", left.join(';'));
 }
 
+// The display Qt connected to, for the line about losing it.
+QByteArray XDisplay;
+std::atomic_flag XLossSaid = ATOMIC_FLAG_INIT;
+
+// The X server gone under the window: one line, said once, by whichever of
+// Qt's event loop and Xlib finds it first; what Qt says then is left unsaid.
+void sayXConnectionLost()
+{
+    if (XLossSaid.test_and_set())
+        return;
+    const int error = XConnectionError();
+    const char *name = ProgramName.constData();
+    writeAll(STDERR_FILENO,
+             error <= 1 ? printed("%s: the connection to the X server of display %s was closed, so "
+                                  "the window is gone: the server has ended, or ended the "
+                                  "connection. Start the program again on a display that runs\n",
+                                  name, XDisplay.constData())
+                        : printed("%s: the connection to the X server of display %s broke "
+                                  "(libxcb's error %d), so the window is gone. Start the program "
+                                  "again\n",
+                                  name, XDisplay.constData(), error));
+}
+
 // After the start, only Qt's complaints about the runtime folder that stands
-// in for a missing one are kept back.
+// in for a missing one are kept back, and whatever Qt says once the X server
+// has gone (Qt then ends the program).
 void laterMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     if (aboutNoRuntimeFolder(message))
         return;
+    if (XConnectionError() != 0) {
+        sayXConnectionLost();
+        return;
+    }
     if (PreviousHandler) {
         PreviousHandler(type, context, message);
         return;
@@ -500,6 +543,8 @@ TSystemStart::TSystemStart(const char *argv0)
 void TSystemStart::Connected()
 {
     qInstallMessageHandler(laterMessages);
+    XDisplay = qgetenv("DISPLAY");
+    OnXConnectionLost(sayXConnectionLost);
     if (XConnection >= 0)
         ::close(std::exchange(XConnection, -1));
     holdUntilEnd(false);

@@ -1,10 +1,14 @@
 #include "displayprobe.h"
 
-#include <QFile>
+#include <X11/X.h>
+#include <X11/Xauth.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include <arpa/inet.h>
@@ -19,45 +23,41 @@
 
 namespace {
 
-// Address families of the authority file, as the X protocol numbers them.
-constexpr quint16 FamilyInternet = 0;
-constexpr quint16 FamilyInternet6 = 6;
-constexpr quint16 FamilyLocal = 256;
-constexpr quint16 FamilyWild = 65535;
-
 const QByteArray CookieName = "MIT-MAGIC-COOKIE-1";
 
 struct TDisplayName
 {
     QByteArray Host; // empty for a local display
     int Number = 0;
+    bool Malformed = false; // no display name at all
 };
 
+// The display's host and number as libxcb reads them for Qt, or Malformed
+// where it cannot; nothing where this does not knock as libxcb would: at a
+// socket's own path (libxcb 1.17 takes one), or by another protocol than unix
+// or TCP.
 std::optional<TDisplayName> parseDisplay(const QByteArray &display)
 {
-    QByteArray name = display;
-    if (const qsizetype slash = name.indexOf('/'); slash >= 0) {
-        const QByteArray protocol = name.left(slash);
-        if (protocol != "unix" && protocol != "tcp" && protocol != "inet" && protocol != "inet6")
-            return std::nullopt;
-        name = name.mid(slash + 1);
-    }
-    const qsizetype colon = name.lastIndexOf(':');
-    if (colon < 0)
-        return std::nullopt;
     TDisplayName parsed;
-    parsed.Host = name.left(colon);
-    if (parsed.Host == "unix")
+    char *host = nullptr;
+    if (!xcb_parse_display(display.constData(), &host, &parsed.Number, nullptr)) {
+        parsed.Malformed = true;
+        return parsed;
+    }
+    parsed.Host = host;
+    std::free(host);
+    const qsizetype slash = display.lastIndexOf('/');
+    const QByteArray protocol = slash < 0 ? QByteArray() : display.left(slash);
+    const bool tcp = protocol == "tcp" || protocol == "inet" || protocol == "inet6";
+    if (!(protocol.isEmpty() || protocol == "unix" || tcp) || parsed.Host.startsWith('/') ||
+        parsed.Number < 0 || parsed.Number > 59535)
+        return std::nullopt;
+    if (protocol == "unix" || parsed.Host == "unix")
         parsed.Host.clear();
+    if (tcp && parsed.Host.isEmpty())
+        return std::nullopt;
     if (parsed.Host.startsWith('[') && parsed.Host.endsWith(']'))
         parsed.Host = parsed.Host.mid(1, parsed.Host.size() - 2);
-    QByteArray number = name.mid(colon + 1);
-    if (const qsizetype dot = number.indexOf('.'); dot >= 0)
-        number.truncate(dot);
-    bool ok = false;
-    parsed.Number = number.toInt(&ok);
-    if (!ok || parsed.Number < 0 || parsed.Number > 59535 || number.startsWith('+'))
-        return std::nullopt;
     return parsed;
 }
 
@@ -113,7 +113,14 @@ int connectSocket(TSocket &socket, int family, const sockaddr *address, socklen_
     return error;
 }
 
-int connectLocal(TSocket &socket, int number, qint64 deadline)
+// The socket's place and the system's words for why it could not be reached,
+// as in "/tmp/.X11-unix/X0: No such file or directory".
+QByteArray failureAt(const QByteArray &where, int error)
+{
+    return where + ": " + std::strerror(error);
+}
+
+int connectLocal(TSocket &socket, int number, qint64 deadline, QByteArray &failure)
 {
     const QByteArray path = "/tmp/.X11-unix/X" + QByteArray::number(number);
     // The abstract name first, as Xlib does on Linux, then the file.
@@ -129,20 +136,28 @@ int connectLocal(TSocket &socket, int number, qint64 deadline)
     address = {};
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
-    return connectSocket(socket, AF_UNIX, reinterpret_cast<sockaddr *>(&address), sizeof address,
-                         deadline);
+    // The file's error is the one reported; the abstract name's is not telling.
+    const int error = connectSocket(socket, AF_UNIX, reinterpret_cast<sockaddr *>(&address),
+                                    sizeof address, deadline);
+    if (error != 0)
+        failure = failureAt(path, error);
+    return error;
 }
 
 int connectTcp(TSocket &socket, const TDisplayName &name, qint64 deadline, QByteArray &peerAddress,
-               quint16 &peerFamily)
+               quint16 &peerFamily, QByteArray &failure)
 {
     addrinfo hints = {};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo *found = nullptr;
     const QByteArray port = QByteArray::number(6000 + name.Number);
-    if (const int status = ::getaddrinfo(name.Host.constData(), port.constData(), &hints, &found))
-        return status == EAI_SYSTEM ? errno : EHOSTUNREACH;
+    if (const int status = ::getaddrinfo(name.Host.constData(), port.constData(), &hints, &found)) {
+        const int error = status == EAI_SYSTEM ? errno : EHOSTUNREACH;
+        failure = status == EAI_SYSTEM ? failureAt(name.Host, error)
+                                       : name.Host + ": " + ::gai_strerror(status);
+        return error;
+    }
     int error = EHOSTUNREACH;
     for (addrinfo *at = found; at; at = at->ai_next) {
         if (socket.Fd >= 0)
@@ -159,63 +174,47 @@ int connectTcp(TSocket &socket, const TDisplayName &name, qint64 deadline, QByte
             const auto *in6 = reinterpret_cast<const sockaddr_in6 *>(at->ai_addr);
             peerAddress = QByteArray(reinterpret_cast<const char *>(&in6->sin6_addr), 16);
             peerFamily = FamilyInternet6;
+            // An IPv4 address written as IPv6 is filed as the IPv4 one.
+            if (IN6_IS_ADDR_V4MAPPED(&in6->sin6_addr)) {
+                peerAddress = peerAddress.right(4);
+                peerFamily = FamilyInternet;
+            }
         }
         break;
     }
     ::freeaddrinfo(found);
+    if (error != 0)
+        failure = failureAt(name.Host + " port " + port, error);
     return error;
 }
 
 struct TCookie
 {
     QByteArray Data;
-    // The file has an entry for the display of another kind than the cookie
-    // (XDM-AUTHORIZATION-1, say), which Xlib may offer where this does not.
-    bool OtherKinds = false;
+    // The file's best entry for the display is of another kind than the
+    // cookie (XDM-AUTHORIZATION-1), which Xlib offers where this cannot.
+    bool OtherKind = false;
 };
 
-// The cookie for the display from the authority file, found as Xlib finds it.
+// The authorisation Xlib offers the display, chosen by libXau from the
+// authority file (XAUTHORITY, or ~/.Xauthority) as libxcb chooses it: of the
+// entries for this address and display, or for any, the best of libxcb's kinds.
 TCookie cookieFor(quint16 family, const QByteArray &address, int number)
 {
-    QByteArray path = qgetenv("XAUTHORITY");
-    if (path.isEmpty()) {
-        const QByteArray home = qgetenv("HOME");
-        if (home.isEmpty())
-            return {};
-        path = home + "/.Xauthority";
-    }
-    QFile file(QString::fromLocal8Bit(path));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
+    static char xdmKind[] = "XDM-AUTHORIZATION-1";
+    static char cookieKind[] = "MIT-MAGIC-COOKIE-1";
+    char *kinds[] = {xdmKind, cookieKind};
+    const int kindLengths[] = {int(sizeof xdmKind - 1), int(sizeof cookieKind - 1)};
     const QByteArray wanted = QByteArray::number(number);
-    const auto readCounted = [&file](QByteArray &into) {
-        uchar size[2];
-        if (file.read(reinterpret_cast<char *>(size), 2) != 2)
-            return false;
-        const int length = size[0] << 8 | size[1];
-        into = file.read(length);
-        return into.size() == length;
-    };
-    TCookie found;
-    for (;;) {
-        uchar familyBytes[2];
-        if (file.read(reinterpret_cast<char *>(familyBytes), 2) != 2)
-            return found;
-        const quint16 entryFamily = quint16(familyBytes[0] << 8 | familyBytes[1]);
-        QByteArray entryAddress, entryNumber, entryName, entryData;
-        if (!readCounted(entryAddress) || !readCounted(entryNumber) || !readCounted(entryName) ||
-            !readCounted(entryData))
-            return found;
-        const bool place =
-            entryFamily == FamilyWild || (entryFamily == family && entryAddress == address);
-        const bool display = entryNumber.isEmpty() || entryNumber == wanted;
-        if (!place || !display)
-            continue;
-        if (entryName != CookieName)
-            found.OtherKinds = true;
-        else if (found.Data.isEmpty())
-            found.Data = entryData;
-    }
+    const std::unique_ptr<Xauth, decltype(&XauDisposeAuth)> best(
+        XauGetBestAuthByAddr(family, quint16(address.size()), address.constData(),
+                             quint16(wanted.size()), wanted.constData(), 2, kinds, kindLengths),
+        XauDisposeAuth);
+    if (!best)
+        return {};
+    if (QByteArrayView(best->name, best->name_length) != CookieName)
+        return {{}, true};
+    return {QByteArray(best->data, best->data_length), false};
 }
 
 // This machine's name, under which the authority file holds its local displays.
@@ -227,13 +226,13 @@ QByteArray hostName()
 }
 
 // A display reached over TCP on this machine itself (ssh -X forwards to one)
-// is looked up as a local one, as Xlib does.
+// is looked up as a local one, as libxcb does: at 127.0.0.1 or ::1 alone.
 bool loopback(quint16 family, const QByteArray &address)
 {
-    if (family == FamilyInternet)
-        return address.size() == 4 && uchar(address[0]) == 127;
-    static const QByteArray any6(15, '\0');
-    return family == FamilyInternet6 && address == any6 + '\1';
+    static const QByteArray v4 = QByteArray::fromHex("7f000001");
+    static const QByteArray v6 = QByteArray(15, '\0') + '\1';
+    return (family == FamilyInternet && address == v4) ||
+           (family == FamilyInternet6 && address == v6);
 }
 
 QByteArray padded(QByteArray bytes)
@@ -285,10 +284,18 @@ bool receive(int fd, QByteArray &into, qsizetype count, qint64 deadline, bool &s
     return true;
 }
 
-TDisplayAnswer failure(int error)
+TDisplayAnswer answerOf(TDisplayAnswer::TKind kind)
+{
+    TDisplayAnswer answer;
+    answer.Kind = kind;
+    return answer;
+}
+
+TDisplayAnswer failure(int error, const QByteArray &words = {})
 {
     TDisplayAnswer answer;
     answer.Error = error;
+    answer.Failure = words.isEmpty() ? QByteArray(std::strerror(error)) : words;
     if (error == ETIMEDOUT)
         answer.Kind = TDisplayAnswer::Silent;
     else if (error == ENOENT || error == ECONNREFUSED)
@@ -305,25 +312,30 @@ std::optional<TDisplayAnswer> AskXServer(const QByteArray &display, int timeoutM
     const std::optional<TDisplayName> name = parseDisplay(display);
     if (!name)
         return std::nullopt;
+    if (name->Malformed)
+        return answerOf(TDisplayAnswer::Malformed);
     const qint64 deadline = nowMs() + timeoutMs;
     TSocket socket;
     quint16 family = FamilyLocal;
     QByteArray address;
     int error = 0;
+    QByteArray failed;
     if (name->Host.isEmpty()) {
-        error = connectLocal(socket, name->Number, deadline);
+        error = connectLocal(socket, name->Number, deadline, failed);
         address = hostName();
     } else {
-        error = connectTcp(socket, *name, deadline, address, family);
+        error = connectTcp(socket, *name, deadline, address, family, failed);
         if (loopback(family, address)) {
             family = FamilyLocal;
             address = hostName();
         }
     }
     if (error != 0)
-        return failure(error);
+        return failure(error, failed);
 
     const TCookie found = cookieFor(family, address, name->Number);
+    if (found.OtherKind)
+        return std::nullopt;
     const QByteArray &cookie = found.Data;
     const QByteArray authName = cookie.isEmpty() ? QByteArray() : CookieName;
     QByteArray request;
@@ -352,13 +364,10 @@ std::optional<TDisplayAnswer> AskXServer(const QByteArray &display, int timeoutM
     }
     const auto status = uchar(head[0]);
     if (status == 1) {
-        TDisplayAnswer accepted{TDisplayAnswer::Accepted, 0, {}};
+        TDisplayAnswer accepted = answerOf(TDisplayAnswer::Accepted);
         std::swap(accepted.Connection, socket.Fd);
         return accepted;
     }
-    // Refused what this could offer, which is not all that Xlib may offer.
-    if (found.OtherKinds)
-        return std::nullopt;
     quint16 words = 0;
     std::memcpy(&words, head.constData() + 6, 2);
     QByteArray rest;
@@ -370,7 +379,9 @@ std::optional<TDisplayAnswer> AskXServer(const QByteArray &display, int timeoutM
     while (!reason.isEmpty() && (reason.back() == '\0' || reason.back() == '\n' ||
                                  reason.back() == '\r' || reason.back() == ' '))
         reason.chop(1);
-    return TDisplayAnswer{TDisplayAnswer::Refused, 0, reason};
+    TDisplayAnswer refused = answerOf(TDisplayAnswer::Refused);
+    refused.Reason = reason;
+    return refused;
 }
 
 TDisplayAnswer AskWaylandServer(const QByteArray &socketPath)
@@ -378,12 +389,12 @@ TDisplayAnswer AskWaylandServer(const QByteArray &socketPath)
     sockaddr_un address = {};
     address.sun_family = AF_UNIX;
     if (size_t(socketPath.size()) >= sizeof address.sun_path)
-        return failure(ENAMETOOLONG);
+        return failure(ENAMETOOLONG, failureAt(socketPath, ENAMETOOLONG));
     std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
     TSocket socket;
     const int error = connectSocket(socket, AF_UNIX, reinterpret_cast<sockaddr *>(&address),
                                     sizeof address, nowMs() + 3000);
     if (error != 0)
-        return failure(error);
-    return TDisplayAnswer{TDisplayAnswer::Accepted, 0, {}};
+        return failure(error, failureAt(socketPath, error));
+    return answerOf(TDisplayAnswer::Accepted);
 }

@@ -11,15 +11,19 @@ struct TDisplayAnswer
 {
     enum TKind
     {
-        Accepted,   // the server let the client in
-        NoServer,   // nothing listens where the display's socket should be
-        Refused,    // the X server answered the setup with a refusal
-        Silent,     // connected, but no reply within the time allowed
-        Unreachable // any other failure: Error holds the errno
+        Accepted,    // the server let the client in
+        NoServer,    // nothing listens where the display's socket should be
+        Refused,     // the X server answered the setup with a refusal
+        Silent,      // connected, but no reply within the time allowed
+        Unreachable, // any other failure: Error holds the errno
+        Malformed    // not a display name at all, as libxcb reads names
     };
     TKind Kind = NoServer;
     int Error = 0;     // errno of the failed call, for NoServer and Unreachable
     QByteArray Reason; // the X server's own words, for Refused
+    // Where the failed call knocked and the system's words for its errno:
+    // "/tmp/.X11-unix/X1: No such file or directory".
+    QByteArray Failure;
     // For an X server that accepted: the connection, left open for the caller
     // to close. An X server resets when its last client leaves, and a client
     // that knocks during the reset is turned away (Xvfb under xvfb-run).
@@ -29,9 +33,8 @@ struct TDisplayAnswer
 // Connects to the X display named as in DISPLAY ([host]:number[.screen]),
 // offers the MIT-MAGIC-COOKIE-1 entry for it from the authority file (XAUTHORITY,
 // or ~/.Xauthority) as Xlib would and reads the setup reply; hangs up unless
-// the server accepted. Returns nothing when the name is not one this
-// understands, or when the server refused what this can offer but the
-// authority file holds another kind of entry for the display.
+// the server accepted. Returns nothing when the name is one libxcb reads but
+// this does not knock at, or when Xlib would offer another kind of entry.
 std::optional<TDisplayAnswer> AskXServer(const QByteArray &display, int timeoutMs);
 
 // Connects to a Wayland compositor's socket at the given path and hangs up.

@@ -1,0 +1,15 @@
+#pragma once
+
+// Qt's X connection once Qt has made it. When the X server goes away under the
+// window, Qt 6.4 and 6.8 end the program with a line of their own, and Xlib
+// adds two when it sees the loss first (Qt's handler of Xlib's I/O errors
+// passes on to Xlib's own); the start says it in one line of the program's.
+
+// libxcb's code for why Qt's X connection broke (1, XCB_CONN_ERROR: the
+// socket failed or closed), or 0 while it holds or off X11.
+int XConnectionError();
+
+// Calls lost in place of Qt's and Xlib's lines when Xlib finds the X
+// connection broken; Xlib then ends the program with status 1, as before.
+// Nothing off X11.
+void OnXConnectionLost(void (*lost)());
