@@ -14,6 +14,7 @@
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
@@ -25,7 +26,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <utility>
 
 namespace {
 
@@ -534,10 +534,23 @@ private:
         // they go out here.
         if (!Keeper) {
             Keeper = this;
-            connect(qGuiApp, &QGuiApplication::focusWindowChanged, this,
-                    &TBusKeeper::focusWindowChanged);
-            FActiveWindow = qGuiApp->focusWindow();
+            qApp->installEventFilter(this);
         }
+    }
+
+    // The windows the application activates and leaves, told as Qt's bridge
+    // tells them (QSpiApplicationAdaptor::eventFilter): by the spontaneous
+    // events QApplication sends, the window it activates before the one it
+    // leaves. A screen reader that hears the old window leave first forgets
+    // where the focus was; Orca 48 then reads a box that comes up as the focus
+    // it had already, without the box's text.
+    bool eventFilter(QObject *target, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (event->spontaneous() &&
+            (type == QEvent::WindowActivate || type == QEvent::WindowDeactivate))
+            windowActivated(target, type == QEvent::WindowActivate);
+        return false;
     }
 
     void send(const QString &path, const QString &interface, const QString &name,
@@ -552,22 +565,16 @@ private:
         FConnection.send(signal);
     }
 
-    void focusWindowChanged(QWindow *window)
+    void windowActivated(QObject *window, bool active) const
     {
-        const std::pair<QWindow *, bool> changes[] = {{FActiveWindow.data(), false},
-                                                      {window, true}};
-        for (const auto &[which, active] : changes) {
-            QAccessibleInterface *iface = which ? which->accessibleRoot() : nullptr;
-            if (!iface)
-                continue;
-            const QString path = pathOf(iface);
-            send(path, WindowEvents,
-                 active ? QStringLiteral("Activate") : QStringLiteral("Deactivate"), QString(), 0,
-                 0, iface->text(QAccessible::Name));
-            send(path, ObjectEvents, QStringLiteral("StateChanged"), QStringLiteral("active"),
-                 active ? 1 : 0, 0, 0);
-        }
-        FActiveWindow = window;
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(window);
+        if (!iface || !iface->isValid())
+            return;
+        const QString path = pathOf(iface);
+        send(path, WindowEvents, active ? QStringLiteral("Activate") : QStringLiteral("Deactivate"),
+             QString(), 0, 0, iface->text(QAccessible::Name));
+        send(path, ObjectEvents, QStringLiteral("StateChanged"), QStringLiteral("active"),
+             active ? 1 : 0, 0, 0);
     }
 
     void textChanged(const QString &path, bool inserted, int position, const QString &text) const
@@ -673,7 +680,6 @@ private:
     QString FConnectionName;
     QString FAddress;
     int FJoins = 0;
-    QPointer<QWindow> FActiveWindow;
     QString FFocusPath;
 };
 
