@@ -14,8 +14,10 @@
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
+#include <QDateTime>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
@@ -26,6 +28,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
+#include <list>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -71,6 +77,18 @@ struct TSpiReference
     QDBusObjectPath Path;
 };
 
+// A key as the registry's device event controller takes it.
+struct TSpiDeviceEvent
+{
+    uint Type = 0; // 0 pressed, 1 released
+    int Id = 0;    // the keysym
+    int HardwareCode = 0;
+    int Modifiers = 0;
+    int Timestamp = 0;
+    QString Text;
+    bool IsText = false;
+};
+
 QDBusArgument &operator<<(QDBusArgument &argument, const TSpiRect &rect)
 {
     argument.beginStructure();
@@ -103,10 +121,29 @@ const QDBusArgument &operator>>(const QDBusArgument &argument, TSpiReference &re
     return argument;
 }
 
+QDBusArgument &operator<<(QDBusArgument &argument, const TSpiDeviceEvent &event)
+{
+    argument.beginStructure();
+    argument << event.Type << event.Id << event.HardwareCode << event.Modifiers << event.Timestamp
+             << event.Text << event.IsText;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, TSpiDeviceEvent &event)
+{
+    argument.beginStructure();
+    argument >> event.Type >> event.Id >> event.HardwareCode >> event.Modifiers >>
+        event.Timestamp >> event.Text >> event.IsText;
+    argument.endStructure();
+    return argument;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(TSpiRect)
 Q_DECLARE_METATYPE(TSpiReference)
+Q_DECLARE_METATYPE(TSpiDeviceEvent)
 
 namespace {
 
@@ -410,6 +447,83 @@ QVariant dbusVariant(const QVariant &value)
     return QVariant::fromValue(QDBusVariant(value));
 }
 
+// The names screen readers know keys by where the key gives no text, as Qt's
+// bridge names them (QSpiApplicationAdaptor::eventFilter); a keypad key has a
+// name of its own.
+struct TKeyName
+{
+    int Key;
+    const char *Name;
+    const char *KeypadName;
+};
+
+constexpr TKeyName KeyNames[] = {
+    {Qt::Key_Tab, "Tab", nullptr},
+    {Qt::Key_Backtab, "Backtab", nullptr},
+    {Qt::Key_Control, "Control_L", nullptr},
+    {Qt::Key_Left, "Left", "KP_Left"},
+    {Qt::Key_Right, "Right", "KP_Right"},
+    {Qt::Key_Up, "Up", "KP_Up"},
+    {Qt::Key_Down, "Down", "KP_Down"},
+    {Qt::Key_Enter, "Return", nullptr},
+    {Qt::Key_Return, "Return", nullptr},
+    {Qt::Key_Backspace, "BackSpace", nullptr},
+    {Qt::Key_Delete, "Delete", nullptr},
+    {Qt::Key_PageUp, "Page_Up", "KP_Page_Up"},
+    {Qt::Key_PageDown, "Page_Down", "KP_Page_Down"},
+    {Qt::Key_Home, "Home", "KP_Home"},
+    {Qt::Key_End, "End", "KP_End"},
+    {Qt::Key_Clear, nullptr, "KP_Begin"},
+    {Qt::Key_Escape, "Escape", nullptr},
+    {Qt::Key_Space, "space", nullptr},
+    {Qt::Key_CapsLock, "Caps_Lock", nullptr},
+    {Qt::Key_NumLock, "Num_Lock", nullptr},
+    {Qt::Key_Insert, "Insert", nullptr},
+};
+
+// AT-SPI's modifier bits.
+enum TSpiModifier : int
+{
+    smShift = 1 << 0,
+    smShiftLock = 1 << 1,
+    smControl = 1 << 2,
+    smAlt = 1 << 3,
+    smMeta = 1 << 4
+};
+
+TSpiDeviceEvent deviceEvent(const QKeyEvent *key)
+{
+    TSpiDeviceEvent event;
+    event.Type = key->type() == QEvent::KeyPress ? 0 : 1;
+    event.Id = int(key->nativeVirtualKey());
+    event.HardwareCode = int(key->nativeScanCode());
+    event.Timestamp = int(QDateTime::currentMSecsSinceEpoch());
+    const bool keypad = key->modifiers() & Qt::KeypadModifier;
+    event.Text = key->text();
+    for (const TKeyName &name : KeyNames) {
+        const char *named = keypad && name.KeypadName ? name.KeypadName : name.Name;
+        if (name.Key == key->key() && named)
+            event.Text = QString::fromLatin1(named);
+    }
+    event.IsText = !event.Text.isEmpty();
+    // A modifier key itself is not held with its own modifier.
+    const std::pair<Qt::KeyboardModifier, std::pair<int, int>> modifiers[] = {
+        {Qt::ShiftModifier, {Qt::Key_Shift, smShift}},
+        {Qt::ControlModifier, {Qt::Key_Control, smControl}},
+        {Qt::AltModifier, {Qt::Key_Alt, smAlt}},
+        {Qt::MetaModifier, {Qt::Key_Meta, smMeta}},
+    };
+    for (const auto &[modifier, keyAndBit] : modifiers) {
+        if ((key->modifiers() & modifier) && key->key() != keyAndBit.first)
+            event.Modifiers |= keyAndBit.second;
+    }
+    // Caps Lock is no modifier of Qt's; X11 has it in the key's state.
+    constexpr quint32 X11LockMask = 1 << 1;
+    if (QGuiApplication::platformName() == u"xcb" && (key->nativeModifiers() & X11LockMask))
+        event.Modifiers |= smShiftLock;
+    return event;
+}
+
 // Keeps the program on the accessibility bus: puts the device-pixel answers in
 // front of Qt's bridge once the bridge is there, and after the bus has
 // restarted, joins the new bus itself with the same answers and the events.
@@ -420,6 +534,7 @@ public:
     {
         qDBusRegisterMetaType<TSpiRect>();
         qDBusRegisterMetaType<TSpiReference>();
+        qDBusRegisterMetaType<TSpiDeviceEvent>();
         QAccessible::installActivationObserver(this);
         QAccessible::installUpdateHandler(&TBusKeeper::notify);
         if (QAccessible::isActive())
@@ -544,13 +659,74 @@ private:
     // leaves. A screen reader that hears the old window leave first forgets
     // where the focus was; Orca 48 then reads a box that comes up as the focus
     // it had already, without the box's text.
+    //
+    // And the keys, as Qt's bridge hands them over: a screen reader that takes
+    // keys from the registry (Orca 43; Orca 48 reads the keyboard itself) hears
+    // them only from the program, and keeps those it consumes (flat review's
+    // keypad). Each key waits for the registry's answer, briefly, and goes on to
+    // the program unless it was consumed, in the order the keys came.
     bool eventFilter(QObject *target, QEvent *event) override
     {
         const QEvent::Type type = event->type();
-        if (event->spontaneous() &&
-            (type == QEvent::WindowActivate || type == QEvent::WindowDeactivate))
+        if (!event->spontaneous())
+            return false;
+        if (type == QEvent::WindowActivate || type == QEvent::WindowDeactivate)
             windowActivated(target, type == QEvent::WindowActivate);
+        if (type == QEvent::KeyPress || type == QEvent::KeyRelease)
+            return holdKey(target, static_cast<QKeyEvent *>(event));
         return false;
+    }
+
+    struct THeldKey
+    {
+        QPointer<QObject> Target;
+        std::unique_ptr<QKeyEvent> Event;
+        bool Answered = false;
+        bool Consumed = false;
+    };
+
+    bool holdKey(QObject *target, const QKeyEvent *key)
+    {
+        if (!FConnection.isConnected())
+            return false;
+        QDBusMessage notify = QDBusMessage::createMethodCall(
+            QStringLiteral("org.a11y.atspi.Registry"),
+            QStringLiteral("/org/a11y/atspi/registry/deviceeventcontroller"),
+            QStringLiteral("org.a11y.atspi.DeviceEventController"),
+            QStringLiteral("NotifyListenersSync"));
+        notify << QVariant::fromValue(deviceEvent(key));
+        // Qt's bridge waits as long.
+        constexpr int KeyTimeout = 100;
+        // Posted, not sent: a key that goes on is no spontaneous one, and
+        // neither this nor Qt's bridge holds it again.
+        FHeldKeys.push_back(
+            {target, std::make_unique<QKeyEvent>(key->type(), key->key(), key->modifiers(),
+                                                 key->nativeScanCode(), key->nativeVirtualKey(),
+                                                 key->nativeModifiers(), key->text(),
+                                                 key->isAutoRepeat(), key->count())});
+        auto held = std::prev(FHeldKeys.end());
+        auto *call = new QDBusPendingCallWatcher(FConnection.asyncCall(notify, KeyTimeout), this);
+        connect(call, &QDBusPendingCallWatcher::finished, this,
+                [this, held](QDBusPendingCallWatcher *w) {
+                    w->deleteLater();
+                    const QDBusMessage reply = w->reply();
+                    held->Answered = true;
+                    held->Consumed = reply.type() == QDBusMessage::ReplyMessage &&
+                                     !reply.arguments().isEmpty() &&
+                                     reply.arguments().constFirst().toBool();
+                    releaseKeys();
+                });
+        return true;
+    }
+
+    void releaseKeys()
+    {
+        while (!FHeldKeys.empty() && FHeldKeys.front().Answered) {
+            THeldKey &first = FHeldKeys.front();
+            if (!first.Consumed && first.Target)
+                QCoreApplication::postEvent(first.Target, first.Event.release());
+            FHeldKeys.pop_front();
+        }
     }
 
     void send(const QString &path, const QString &interface, const QString &name,
@@ -680,6 +856,7 @@ private:
     QString FConnectionName;
     QString FAddress;
     int FJoins = 0;
+    std::list<THeldKey> FHeldKeys;
     QString FFocusPath;
 };
 

@@ -26,7 +26,8 @@ class QWindow;
 //   pixels, half of the truth on a desktop at 200 %);
 // - the program with its whole tree on the bus again after the bus has
 //   restarted (its launcher or daemon ended and started anew), with the
-//   events a screen reader follows the focus and the texts by.
+//   events a screen reader follows the focus, the windows and the texts by,
+//   and the keys, which a screen reader may take from the registry alone.
 // Started by WatchAccessibilityBus (system.h); an event that heard refuses is
 // not sent.
 
