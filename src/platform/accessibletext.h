@@ -108,7 +108,8 @@ public:
     //   halves of a surrogate pair after Thai letters, and the neighbours of
     //   the first and last units are {-1, -1}; here TextUnit answers them;
     // - attributes gives an empty run at every offset, {offset, offset}, and
-    //   Orca cuts the line it reads at every run; here one run covers the text.
+    //   Orca cuts the line it reads at every run; here one run covers the text,
+    //   and says its language (the field's locale), which Qt's says nowhere.
     // The test qtStillNeedsTheWorkarounds tells when a Qt does these itself.
     QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
                              int *startOffset, int *endOffset) const override;

@@ -18,6 +18,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
@@ -52,6 +53,8 @@ const QString RootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
 const QString NullPath = QStringLiteral("/org/a11y/atspi/null");
 const QString QtConnectionName = QStringLiteral("a11y");
 
+const QString AccessibleInterface = QStringLiteral("org.a11y.atspi.Accessible");
+const QString PropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString ComponentInterface = QStringLiteral("org.a11y.atspi.Component");
 const QString TextInterface = QStringLiteral("org.a11y.atspi.Text");
 const QString ObjectEvents = QStringLiteral("org.a11y.atspi.Event.Object");
@@ -331,6 +334,18 @@ QRect characterExtents(QAccessibleInterface *iface, int start, int end)
     return toDevicePixels(box, iface->window());
 }
 
+// The language an accessible speaks: its widget's, or that of the widget it is
+// part of (a cell of the picture); the application's default elsewhere.
+QLocale localeOf(QAccessibleInterface *iface)
+{
+    for (; iface; iface = iface->parent()) {
+        const QVariant locale = iface->object() ? iface->object()->property("locale") : QVariant();
+        if (locale.metaType() == QMetaType::fromType<QLocale>())
+            return locale.value<QLocale>();
+    }
+    return {};
+}
+
 QVariantList fourInts(const QRect &rect)
 {
     return {rect.x(), rect.y(), rect.width(), rect.height()};
@@ -380,6 +395,13 @@ private:
         const QString member = message.member();
         const QVariantList args = message.arguments();
         const QString signature = message.signature();
+        // Qt's bridge tells the application's locale (Application.GetLocale),
+        // not an accessible's (the property Accessible.Locale).
+        if (message.interface() == PropertiesInterface && member == u"Get" && signature == u"ss" &&
+            args[0].toString() == AccessibleInterface && args[1].toString() == u"Locale") {
+            reply << QVariant::fromValue(QDBusVariant(localeOf(iface).name()));
+            return true;
+        }
         if (message.interface() == ComponentInterface) {
             if (member == u"GetExtents" && signature == u"u" && validCoordType(args[0].toUInt())) {
                 const QRect r = extents(iface, args[0].toUInt());
