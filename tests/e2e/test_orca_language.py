@@ -9,7 +9,8 @@ synthesizer is given is recorded with the language it is given in.
 Orca 43 and 48 choose the voice's language from their own settings or their
 own locale, never from what an application says (Orca 48's
 speech_generator.voice() logs the language it is asked for and leaves the
-voice as it is), so that language is printed here, not checked."""
+voice as it is), so that language is printed here, not checked; a Russian
+voice set in Orca's preferences is heard under any language."""
 
 import atexit
 import contextlib
@@ -91,6 +92,26 @@ class LanguageTest(unittest.TestCase):
         for lang in LANGS:
             with self.subTest(LANG=lang):
                 self.check(lang)
+
+    def test_a_russian_voice_set_in_orca_is_heard(self):
+        """What the README advises on a desktop in another language: Orca's
+        voice set to Russian in its preferences speaks the window in it."""
+        sr = ScreenReader(settings=(
+            "from orca import acss",
+            "settings.voices[settings.DEFAULT_VOICE] = acss.ACSS("
+            "{acss.ACSS.FAMILY: {'name': 'MALE1', 'lang': 'ru', 'dialect': ''}})"))
+        self.addCleanup(sr.stop)
+        sr.start()
+        mark = sr.mark()
+        z = Zorvel()
+        self.addCleanup(z.stop)
+        sr.wait_spoken([containing(INITIAL_DATE[0])], mark)
+        mark = sr.mark()
+        key(RUN_KEY)
+        sr.wait_spoken([containing(INITIAL_ARRIVAL)], mark)
+        sr.settle(0.5)
+        arrival = [language for language, text in sr.spoken_languages() if INITIAL_ARRIVAL in text]
+        self.assertEqual(arrival, ["ru"], sr.spoken_languages())
 
     def check(self, lang):
         with contextlib.ExitStack() as running:
