@@ -7,6 +7,7 @@
 #include <QAccessible>
 #include <QLibrary>
 #include <QLineEdit>
+#include <QLocale>
 #include <QTextBoundaryFinder>
 
 #include <climits>
@@ -375,13 +376,15 @@ void TestAccessibleText::longTexts()
 
 void TestAccessibleText::attributeRunHoldsEveryOffset()
 {
+    // The run says the field's language, as its locale gives it.
+    FEdit->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
     for (const QString &content : {u"10"_s, u"1978"_s, u"abc"_s, u"год 😀 年"_s, QString()}) {
         FEdit->setText(content);
         const int length = int(content.size());
         int start = -3;
         int end = -3;
         for (int offset = 0; offset <= length; ++offset) {
-            QCOMPARE(text()->attributes(offset, &start, &end), QString());
+            QCOMPARE(text()->attributes(offset, &start, &end), u"language:ru-RU;"_s);
             QCOMPARE((TTextSpan{start, end}), (TTextSpan{0, length}));
         }
         for (const int outside : {-1, length + 1, INT_MAX}) {
@@ -389,6 +392,10 @@ void TestAccessibleText::attributeRunHoldsEveryOffset()
             QCOMPARE((TTextSpan{start, end}), TTextSpan{});
         }
     }
+    FEdit->setLocale(QLocale(QLocale::German, QLocale::Germany));
+    int start = 0;
+    int end = 0;
+    QCOMPARE(text()->attributes(0, &start, &end), u"language:de-DE;"_s);
 }
 
 void TestAccessibleText::caretAndSelection()

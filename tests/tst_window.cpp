@@ -6,6 +6,7 @@
 #include "selection.h"
 
 #include <QAccessible>
+#include <QLocale>
 #include <QStyle>
 
 using namespace Qt::StringLiterals;
@@ -204,6 +205,16 @@ void TestWindow::accessibility()
     QCOMPARE(name(control<TButton>("bnRun")), u"Пуск"_s);
     QCOMPARE(name(control<TButton>("bbClose")), u"Закрыть"_s);
     QCOMPARE(name(control<TButton>("bnAbout")), u"О программе"_s);
+    // Russian whatever the system's language: the window, the application (so
+    // every box it shows), and the fields' texts as screen readers are told.
+    QCOMPARE(form->locale().name(), u"ru_RU"_s);
+    QCOMPARE(QLocale().name(), u"ru_RU"_s);
+    int start = 0;
+    int end = 0;
+    QCOMPARE(QAccessible::queryAccessibleInterface(control<TEdit>("edDay"))
+                 ->textInterface()
+                 ->attributes(0, &start, &end),
+             u"language:ru-RU;"_s);
 
     auto *image = control<TImage>("Image1");
     auto *picture = QAccessible::queryAccessibleInterface(image);

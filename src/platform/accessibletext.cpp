@@ -3,6 +3,7 @@
 #include "controls.h"
 
 #include <QFontMetrics>
+#include <QLocale>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 
@@ -208,7 +209,9 @@ QString TEditAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType 
 
 QString TEditAccessible::attributes(int offset, int *startOffset, int *endOffset) const
 {
-    // No formatting: one run, all of the text, at every offset in it.
+    // No formatting: one run, all of the text, at every offset in it, in the
+    // field's language (IAccessible2's attribute, which Qt's AT-SPI bridge
+    // hands on as AT-SPI's "language").
     const int length = characterCount();
     if (offset < 0 || offset > length) {
         *startOffset = *endOffset = -1;
@@ -216,7 +219,7 @@ QString TEditAccessible::attributes(int offset, int *startOffset, int *endOffset
     }
     *startOffset = 0;
     *endOffset = length;
-    return {};
+    return u"language:"_s + widget()->locale().name().replace(u'_', u'-') + u';';
 }
 
 // The long text.

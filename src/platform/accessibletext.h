@@ -92,7 +92,8 @@ public:
     // pair after Thai letters is cut in two, the neighbours of the first and
     // last units are {-1, -1}, and attributes gives an empty run at every
     // offset, where Orca cuts the line it reads. TextUnit answers instead, and
-    // one run covers the text. They can go once the test
+    // one run covers the text and says its language (the field's locale),
+    // which Qt's says nowhere. They can go once the test
     // qtStillNeedsTheWorkarounds fails with every Qt the program builds with.
     QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
                              int *startOffset, int *endOffset) const override;

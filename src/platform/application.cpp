@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QLocale>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QScopeGuard>
@@ -162,6 +163,11 @@ void TApplication::adoptForm(TForm *form)
     if (!FMainForm) {
         FMainForm = form;
         QApplication::setWindowIcon(form->windowIcon());
+        // The main form's language, as its description gives it, is the
+        // application's whatever the desktop's: every box it shows is in it,
+        // and screen readers are told so (Qt's AT-SPI bridge answers for the
+        // application with the default locale, the desktop's unless set).
+        QLocale::setDefault(form->locale());
     }
     // Qt keeps a hint up for a time it reckons from the text's length, unless
     // the widget says otherwise; no setting holds for every widget.

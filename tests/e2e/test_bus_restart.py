@@ -2,7 +2,8 @@
 accessibility off, and a new one starts): the program is on the new bus again
 within a few seconds, with its whole tree, its places in device pixels, its
 cells' press actions and its focus events; a screen reader started then
-hears it.
+reaches what it reached before: the fields' texts, Run's result, the cells
+and every box with its text.
 
 The test restarts the bus of its own desktop (scripts/with-desktop.sh, or its
 session bus, starts the launcher; the test ends it by its process id, asked of
@@ -23,17 +24,18 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import zorvel_e2e  # noqa: E402
-from oracle import (IMAGE_NAME, INITIAL_ARRIVAL, INITIAL_COUNTS, INITIAL_DATE, NAMES, RUN_KEY,  # noqa: E402
-                    WINDOW_SIZE, WINDOW_TITLE, cell_name, readings)
+from oracle import (APP_TITLE, DAY_RANGE, IMAGE_NAME, INITIAL_ARRIVAL, INITIAL_COUNTS, INITIAL_DATE,  # noqa: E402
+                    NAMES, RUN_KEY, WINDOW_SIZE, WINDOW_TITLE, cell_key, cell_name, readings)
 from zorvel_e2e import (Alert, Listener, Zorvel, active_window, child_named, child_pids, children,  # noqa: E402
                         client_geometry, command_of, extents, find_app, has_state, key, park_mouse, pyatspi, run,
-                        set_dpi, wait_for)
+                        set_dpi, type_text, wait_for)
 
 LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 DPI = 192
 
 
 CELL_5 = cell_name(5, INITIAL_COUNTS[4])
+CELL_5_READING = readings([5])[0]
 
 
 def program_of(pid):
@@ -93,10 +95,7 @@ class BusRestartTest(unittest.TestCase):
         z.run_date()
         wid = active_window()
         self.restart_bus()
-        reader = subprocess.run([sys.executable, os.path.abspath(__file__), "--read", str(z.proc.pid), wid],
-                                capture_output=True, text=True, timeout=120)
-        self.assertEqual(reader.returncode, 0, reader.stderr)
-        seen = json.loads(reader.stdout)
+        seen = json.loads(self.in_fresh_process("--read", str(z.proc.pid), wid))
         # How soon is a figure, not a check: the test waits for the state.
         print("zorvel e2e: the program was on the new bus after %.1f s" % seen["found_after"], file=sys.stderr)
         self.assertEqual(seen["window"], seen["client"])
@@ -104,36 +103,97 @@ class BusRestartTest(unittest.TestCase):
         self.assertEqual(seen["fields"], list(INITIAL_DATE))
         self.assertEqual(seen["cells"][4], CELL_5)
         self.assertEqual(seen["cell_5_at_its_middle"], CELL_5)
-        self.assertEqual(seen["box"], readings([5])[0])
+        self.assertEqual(seen["box"], CELL_5_READING)
         self.assertEqual(seen["focus_after_tab"], NAMES["edMonth"])
         self.assertTrue(z.alive())
 
-        # A screen reader started now meets the program on the new bus and
-        # follows it: the focus moves on from the month field, and Run.
+        # A screen reader started now reaches what it reached before: the
+        # fields with their texts, Run's result, the cells with their counts in
+        # flat review, and every box whole: a cell's reading by Ctrl+5 and by
+        # the cell's press action, and a failing day's message.
         if shutil.which("orca") is None:
             print("zorvel e2e: no screen reader part: orca is missing (package orca)", file=sys.stderr)
             return
-        from zorvel_orca import ScreenReader, containing, field, selected
+        from zorvel_orca import ScreenReader, alert, button, containing, field, selected
+        from test_orca import review_lines
         sr = ScreenReader()
         self.addCleanup(sr.stop)
         sr.start()
-        mark = sr.mark()
-        key("Tab")
-        said = sr.wait_spoken([field(NAMES["edYear"]), selected(INITIAL_DATE[2])], mark)
+
+        def hears(*keys, expect):
+            mark = sr.mark()
+            key(*keys)
+            said = sr.wait_spoken(expect, mark)
+            sr.settle(0.5)
+            return sr.spoken(mark)
+
+        def box_heard(said, text):
+            self.assertEqual(said.count(text), 1, said)
+
+        # The fields with their texts as the focus moves on (the reader left it
+        # in the month field).
+        said = hears("Tab", expect=[field(NAMES["edYear"]), selected(INITIAL_DATE[2])])
         self.assertEqual(said.count(field(NAMES["edYear"])), 1, said)
-        mark = sr.mark()
-        key(RUN_KEY)
-        said = sr.wait_spoken([containing(INITIAL_ARRIVAL)], mark)
+        hears("shift+Tab", expect=[field(NAMES["edMonth"]), selected(INITIAL_DATE[1])])
+        hears("Tab", expect=[field(NAMES["edYear"]), selected(INITIAL_DATE[2])])
+        said = hears(RUN_KEY, expect=[containing(INITIAL_ARRIVAL)])
         print("Orca after the bus restarted, at Tab and Run: %r" % said, file=sys.stderr)
+
+        # Flat review from the day field down: labels and texts of the fields,
+        # the buttons, the cells with their counts, the arrival sentence.
+        hears("shift+Tab", "shift+Tab", expect=[field(NAMES["edDay"])])
+        lines = review_lines(INITIAL_COUNTS)
+        for i, line in enumerate(lines):
+            hears("KP_Up" if i == 0 else "KP_Prior", expect=[line])
+
+        # The boxes: the one a key opens and the one a screen reader's action
+        # opens (no key then tells Orca that a window may have come).
+        box = [alert(APP_TITLE), CELL_5_READING, button("OK")]
+        said = hears(cell_key(5), expect=box)
+        box_heard(said, CELL_5_READING)
+        print("Orca after the bus restarted, at Ctrl+5: %r" % said, file=sys.stderr)
+        hears("Return", expect=[field(NAMES["edDay"])])
+        mark = sr.mark()
+        self.in_fresh_process("--press", str(z.proc.pid), "5")
+        said = sr.wait_spoken(box, mark)
+        sr.settle(0.5)
+        box_heard(sr.spoken(mark), CELL_5_READING)
+        print("Orca after the bus restarted, at the cell's press action: %r" % sr.spoken(mark), file=sys.stderr)
+        hears("Return", expect=[field(NAMES["edDay"])])
+        key("ctrl+a")
+        type_text("32")
+        said = hears(RUN_KEY, expect=[alert(APP_TITLE), DAY_RANGE, button("OK")])
+        box_heard(said, DAY_RANGE)
+        hears("Return", expect=[field(NAMES["edDay"])])
+        self.assertTrue(z.alive())
+
+    def in_fresh_process(self, *args):
+        """Runs this file with args in a process of its own, whose AT-SPI meets
+        the new bus; returns what it printed."""
+        reader = subprocess.run([sys.executable, os.path.abspath(__file__), *args],
+                                capture_output=True, text=True, timeout=120)
+        self.assertEqual(reader.returncode, 0, reader.stderr)
+        return reader.stdout
+
+
+def find_after_restart(pid):
+    """In a fresh process: the program and its main window on the new bus."""
+    zorvel_e2e.Atspi.set_timeout(5000, 15000)
+    app = wait_for(lambda: find_app(pid), "the program on the new bus")
+    window = wait_for(lambda: child_named(app, WINDOW_TITLE), "the main window")
+    return app, window
+
+
+def press_after_restart(pid, cell):
+    """In a fresh process: a cell's press action, as a screen reader does it."""
+    _, window = find_after_restart(pid)
+    child_named(window, IMAGE_NAME)[cell - 1].queryAction().doAction(0)
 
 
 def read_after_restart(pid, wid):
     """In a fresh process: finds the program on the new bus and reads it."""
-    zorvel_e2e.Atspi.set_timeout(5000, 15000)
     started = time.monotonic()
-
-    app = wait_for(lambda: find_app(pid), "the program on the new bus")
-    window = wait_for(lambda: child_named(app, WINDOW_TITLE), "the main window")
+    app, window = find_after_restart(pid)
     found_after = time.monotonic() - started
     group = children(window, pyatspi.ROLE_PANEL)[0]
     fields = [c.queryText().getText(0, -1) for c in children(group, pyatspi.ROLE_TEXT)]
@@ -177,5 +237,7 @@ if __name__ == "__main__":
     if len(sys.argv) == 4 and sys.argv[1] == "--read":
         zorvel_e2e.prepare_keyboard()
         read_after_restart(int(sys.argv[2]), sys.argv[3])
+    elif len(sys.argv) == 4 and sys.argv[1] == "--press":
+        press_after_restart(int(sys.argv[2]), int(sys.argv[3]))
     else:
         zorvel_e2e.main()

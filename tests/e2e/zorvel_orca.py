@@ -124,6 +124,10 @@ _check_tools()
 class ScreenReader:
     """One Orca with its speech-dispatcher; start() before the program starts."""
 
+    # The desktop's language Orca and speech-dispatcher run in, where a test
+    # sets one (LANG and LC_ALL); C.UTF-8 otherwise.
+    lang = None
+
     def __init__(self, settings=()):
         """settings: further lines for Orca's customizations, such as
         "settings.enableMouseReview = True"."""
@@ -159,6 +163,8 @@ class ScreenReader:
             "PYTHONDONTWRITEBYTECODE": "1",
         })
         env.pop("SPEECHD_ADDRESS", None)
+        if self.lang:
+            env.update({"LANG": self.lang, "LC_ALL": self.lang})
         return env
 
     def _write_files(self):
@@ -174,7 +180,11 @@ class ScreenReader:
                     'AudioOutputMethod "alsa"\n'
                     'LogLevel 1\n')
         with open(os.path.join(self.speechd_dir, "modules", "recorder.conf"), "w") as f:
-            f.write("GenericExecuteSynth \"printf '%%s\\\\n' \\'$DATA\\' >> %s\"\n"
+            # Each text, and in a file of its own each text with the
+            # language it came in: "ru\037text\n\036" (the module puts each
+            # of its words into the command once).
+            f.write("GenericExecuteSynth \"printf '%%s\\\\n' \\'$DATA\\' | tee -a %s | "
+                    "{ printf '%%s\\\\037' \\'$LANGUAGE\\'; cat; printf '\\\\036'; } >> %s\"\n"
                     'GenericDefaultCharset "utf-8"\n'
                     # speech-dispatcher 0.12 asks for the language "c" in
                     # the C locale, and without a charset of its own the
@@ -183,7 +193,7 @@ class ScreenReader:
                     'GenericLanguage "en" "en" "utf-8"\n'
                     'GenericLanguage "ru" "ru" "utf-8"\n'
                     'AddVoice "en" "MALE1" "en"\n'
-                    'AddVoice "ru" "MALE1" "ru"\n' % self.recorded)
+                    'AddVoice "ru" "MALE1" "ru"\n' % (self.recorded, self.spoken_languages_file))
         with open(os.path.join(self.prefs, "orca-customizations.py"), "w") as f:
             f.write("# Written by the screen reader test.\n"
                     "from orca import debug, settings\n"
@@ -341,6 +351,25 @@ class ScreenReader:
         """What the synthesizer was given, one text a line."""
         with open(self.recorded, encoding="utf-8", errors="replace") as f:
             return [line.rstrip("\n") for line in f if line.strip()]
+
+    @property
+    def spoken_languages_file(self):
+        return os.path.join(self.dir, "languages.txt")
+
+    def spoken_languages(self):
+        """Each text the synthesizer was given, with the language it was given
+        in (as speech-dispatcher's module names it: "en", "ru"), as
+        (language, text) pairs."""
+        try:
+            with open(self.spoken_languages_file, encoding="utf-8", errors="replace") as f:
+                records = f.read().split("\x1e")
+        except OSError:
+            return []
+        # A text cut short (speech-dispatcher ends the module's command when
+        # Orca interrupts) leaves a record without its end: the next one's
+        # language and text are its last two fields.
+        return [(fields[-2].rsplit("\n", 1)[-1], fields[-1].removesuffix("\n"))
+                for fields in (r.split("\x1f") for r in records) if len(fields) > 1]
 
 
 def matches(expected, utterance):

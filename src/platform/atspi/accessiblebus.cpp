@@ -14,7 +14,11 @@
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
+#include <QDateTime>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLocale>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
@@ -25,6 +29,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
+#include <list>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -46,6 +53,8 @@ const QString RootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
 const QString NullPath = QStringLiteral("/org/a11y/atspi/null");
 const QString QtConnectionName = QStringLiteral("a11y");
 
+const QString AccessibleInterface = QStringLiteral("org.a11y.atspi.Accessible");
+const QString PropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString ComponentInterface = QStringLiteral("org.a11y.atspi.Component");
 const QString TextInterface = QStringLiteral("org.a11y.atspi.Text");
 const QString ObjectEvents = QStringLiteral("org.a11y.atspi.Event.Object");
@@ -69,6 +78,18 @@ struct TSpiReference
 {
     QString Service;
     QDBusObjectPath Path;
+};
+
+// A key as the registry's device event controller takes it.
+struct TSpiDeviceEvent
+{
+    uint Type = 0; // 0 pressed, 1 released
+    int Id = 0;    // the keysym
+    int HardwareCode = 0;
+    int Modifiers = 0;
+    int Timestamp = 0;
+    QString Text;
+    bool IsText = false;
 };
 
 QDBusArgument &operator<<(QDBusArgument &argument, const TSpiRect &rect)
@@ -103,10 +124,29 @@ const QDBusArgument &operator>>(const QDBusArgument &argument, TSpiReference &re
     return argument;
 }
 
+QDBusArgument &operator<<(QDBusArgument &argument, const TSpiDeviceEvent &event)
+{
+    argument.beginStructure();
+    argument << event.Type << event.Id << event.HardwareCode << event.Modifiers << event.Timestamp
+             << event.Text << event.IsText;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, TSpiDeviceEvent &event)
+{
+    argument.beginStructure();
+    argument >> event.Type >> event.Id >> event.HardwareCode >> event.Modifiers >>
+        event.Timestamp >> event.Text >> event.IsText;
+    argument.endStructure();
+    return argument;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(TSpiRect)
 Q_DECLARE_METATYPE(TSpiReference)
+Q_DECLARE_METATYPE(TSpiDeviceEvent)
 
 namespace {
 
@@ -294,6 +334,18 @@ QRect characterExtents(QAccessibleInterface *iface, int start, int end)
     return toDevicePixels(box, iface->window());
 }
 
+// The language an accessible speaks: its widget's, or that of the widget it is
+// part of (a cell of the picture); the application's default elsewhere.
+QLocale localeOf(QAccessibleInterface *iface)
+{
+    for (; iface; iface = iface->parent()) {
+        const QVariant locale = iface->object() ? iface->object()->property("locale") : QVariant();
+        if (locale.metaType() == QMetaType::fromType<QLocale>())
+            return locale.value<QLocale>();
+    }
+    return {};
+}
+
 QVariantList fourInts(const QRect &rect)
 {
     return {rect.x(), rect.y(), rect.width(), rect.height()};
@@ -343,6 +395,13 @@ private:
         const QString member = message.member();
         const QVariantList args = message.arguments();
         const QString signature = message.signature();
+        // Qt's bridge tells the application's locale (Application.GetLocale),
+        // not an accessible's (the property Accessible.Locale).
+        if (message.interface() == PropertiesInterface && member == u"Get" && signature == u"ss" &&
+            args[0].toString() == AccessibleInterface && args[1].toString() == u"Locale") {
+            reply << QVariant::fromValue(QDBusVariant(localeOf(iface).name()));
+            return true;
+        }
         if (message.interface() == ComponentInterface) {
             if (member == u"GetExtents" && signature == u"u" && validCoordType(args[0].toUInt())) {
                 const QRect r = extents(iface, args[0].toUInt());
@@ -410,6 +469,83 @@ QVariant dbusVariant(const QVariant &value)
     return QVariant::fromValue(QDBusVariant(value));
 }
 
+// The names screen readers know keys by where the key gives no text, as Qt's
+// bridge names them (QSpiApplicationAdaptor::eventFilter); a keypad key has a
+// name of its own.
+struct TKeyName
+{
+    int Key;
+    const char *Name;
+    const char *KeypadName;
+};
+
+constexpr TKeyName KeyNames[] = {
+    {Qt::Key_Tab, "Tab", nullptr},
+    {Qt::Key_Backtab, "Backtab", nullptr},
+    {Qt::Key_Control, "Control_L", nullptr},
+    {Qt::Key_Left, "Left", "KP_Left"},
+    {Qt::Key_Right, "Right", "KP_Right"},
+    {Qt::Key_Up, "Up", "KP_Up"},
+    {Qt::Key_Down, "Down", "KP_Down"},
+    {Qt::Key_Enter, "Return", nullptr},
+    {Qt::Key_Return, "Return", nullptr},
+    {Qt::Key_Backspace, "BackSpace", nullptr},
+    {Qt::Key_Delete, "Delete", nullptr},
+    {Qt::Key_PageUp, "Page_Up", "KP_Page_Up"},
+    {Qt::Key_PageDown, "Page_Down", "KP_Page_Down"},
+    {Qt::Key_Home, "Home", "KP_Home"},
+    {Qt::Key_End, "End", "KP_End"},
+    {Qt::Key_Clear, nullptr, "KP_Begin"},
+    {Qt::Key_Escape, "Escape", nullptr},
+    {Qt::Key_Space, "space", nullptr},
+    {Qt::Key_CapsLock, "Caps_Lock", nullptr},
+    {Qt::Key_NumLock, "Num_Lock", nullptr},
+    {Qt::Key_Insert, "Insert", nullptr},
+};
+
+// AT-SPI's modifier bits.
+enum TSpiModifier : int
+{
+    smShift = 1 << 0,
+    smShiftLock = 1 << 1,
+    smControl = 1 << 2,
+    smAlt = 1 << 3,
+    smMeta = 1 << 4
+};
+
+TSpiDeviceEvent deviceEvent(const QKeyEvent *key)
+{
+    TSpiDeviceEvent event;
+    event.Type = key->type() == QEvent::KeyPress ? 0 : 1;
+    event.Id = int(key->nativeVirtualKey());
+    event.HardwareCode = int(key->nativeScanCode());
+    event.Timestamp = int(QDateTime::currentMSecsSinceEpoch());
+    const bool keypad = key->modifiers() & Qt::KeypadModifier;
+    event.Text = key->text();
+    for (const TKeyName &name : KeyNames) {
+        const char *named = keypad && name.KeypadName ? name.KeypadName : name.Name;
+        if (name.Key == key->key() && named)
+            event.Text = QString::fromLatin1(named);
+    }
+    event.IsText = !event.Text.isEmpty();
+    // A modifier key itself is not held with its own modifier.
+    const std::pair<Qt::KeyboardModifier, std::pair<int, int>> modifiers[] = {
+        {Qt::ShiftModifier, {Qt::Key_Shift, smShift}},
+        {Qt::ControlModifier, {Qt::Key_Control, smControl}},
+        {Qt::AltModifier, {Qt::Key_Alt, smAlt}},
+        {Qt::MetaModifier, {Qt::Key_Meta, smMeta}},
+    };
+    for (const auto &[modifier, keyAndBit] : modifiers) {
+        if ((key->modifiers() & modifier) && key->key() != keyAndBit.first)
+            event.Modifiers |= keyAndBit.second;
+    }
+    // Caps Lock is no modifier of Qt's; X11 has it in the key's state.
+    constexpr quint32 X11LockMask = 1 << 1;
+    if (QGuiApplication::platformName() == u"xcb" && (key->nativeModifiers() & X11LockMask))
+        event.Modifiers |= smShiftLock;
+    return event;
+}
+
 // Keeps the program on the accessibility bus: puts the device-pixel answers in
 // front of Qt's bridge once the bridge is there, and after the bus has
 // restarted, joins the new bus itself with the same answers and the events.
@@ -420,6 +556,7 @@ public:
     {
         qDBusRegisterMetaType<TSpiRect>();
         qDBusRegisterMetaType<TSpiReference>();
+        qDBusRegisterMetaType<TSpiDeviceEvent>();
         QAccessible::installActivationObserver(this);
         QAccessible::installUpdateHandler(&TBusKeeper::notify);
         if (QAccessible::isActive())
@@ -534,9 +671,83 @@ private:
         // they go out here.
         if (!Keeper) {
             Keeper = this;
-            connect(qGuiApp, &QGuiApplication::focusWindowChanged, this,
-                    &TBusKeeper::focusWindowChanged);
-            FActiveWindow = qGuiApp->focusWindow();
+            qApp->installEventFilter(this);
+        }
+    }
+
+    // The windows the application activates and leaves, told as Qt's bridge
+    // tells them (QSpiApplicationAdaptor::eventFilter): by the spontaneous
+    // events QApplication sends, the window it activates before the one it
+    // leaves. A screen reader that hears the old window leave first forgets
+    // where the focus was; Orca 48 then reads a box that comes up as the focus
+    // it had already, without the box's text.
+    //
+    // And the keys, as Qt's bridge hands them over: a screen reader that takes
+    // keys from the registry (Orca 43; Orca 48 reads the keyboard itself) hears
+    // them only from the program, and keeps those it consumes (flat review's
+    // keypad). Each key waits for the registry's answer, briefly, and goes on to
+    // the program unless it was consumed, in the order the keys came.
+    bool eventFilter(QObject *target, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (!event->spontaneous())
+            return false;
+        if (type == QEvent::WindowActivate || type == QEvent::WindowDeactivate)
+            windowActivated(target, type == QEvent::WindowActivate);
+        if (type == QEvent::KeyPress || type == QEvent::KeyRelease)
+            return holdKey(target, static_cast<QKeyEvent *>(event));
+        return false;
+    }
+
+    struct THeldKey
+    {
+        QPointer<QObject> Target;
+        std::unique_ptr<QKeyEvent> Event;
+        bool Answered = false;
+        bool Consumed = false;
+    };
+
+    bool holdKey(QObject *target, const QKeyEvent *key)
+    {
+        if (!FConnection.isConnected())
+            return false;
+        QDBusMessage notify = QDBusMessage::createMethodCall(
+            QStringLiteral("org.a11y.atspi.Registry"),
+            QStringLiteral("/org/a11y/atspi/registry/deviceeventcontroller"),
+            QStringLiteral("org.a11y.atspi.DeviceEventController"),
+            QStringLiteral("NotifyListenersSync"));
+        notify << QVariant::fromValue(deviceEvent(key));
+        // Qt's bridge waits as long.
+        constexpr int KeyTimeout = 100;
+        // Posted, not sent: a key that goes on is no spontaneous one, and
+        // neither this nor Qt's bridge holds it again.
+        FHeldKeys.push_back(
+            {target, std::make_unique<QKeyEvent>(key->type(), key->key(), key->modifiers(),
+                                                 key->nativeScanCode(), key->nativeVirtualKey(),
+                                                 key->nativeModifiers(), key->text(),
+                                                 key->isAutoRepeat(), key->count())});
+        auto held = std::prev(FHeldKeys.end());
+        auto *call = new QDBusPendingCallWatcher(FConnection.asyncCall(notify, KeyTimeout), this);
+        connect(call, &QDBusPendingCallWatcher::finished, this,
+                [this, held](QDBusPendingCallWatcher *w) {
+                    w->deleteLater();
+                    const QDBusMessage reply = w->reply();
+                    held->Answered = true;
+                    held->Consumed = reply.type() == QDBusMessage::ReplyMessage &&
+                                     !reply.arguments().isEmpty() &&
+                                     reply.arguments().constFirst().toBool();
+                    releaseKeys();
+                });
+        return true;
+    }
+
+    void releaseKeys()
+    {
+        while (!FHeldKeys.empty() && FHeldKeys.front().Answered) {
+            THeldKey &first = FHeldKeys.front();
+            if (!first.Consumed && first.Target)
+                QCoreApplication::postEvent(first.Target, first.Event.release());
+            FHeldKeys.pop_front();
         }
     }
 
@@ -552,22 +763,16 @@ private:
         FConnection.send(signal);
     }
 
-    void focusWindowChanged(QWindow *window)
+    void windowActivated(QObject *window, bool active) const
     {
-        const std::pair<QWindow *, bool> changes[] = {{FActiveWindow.data(), false},
-                                                      {window, true}};
-        for (const auto &[which, active] : changes) {
-            QAccessibleInterface *iface = which ? which->accessibleRoot() : nullptr;
-            if (!iface)
-                continue;
-            const QString path = pathOf(iface);
-            send(path, WindowEvents,
-                 active ? QStringLiteral("Activate") : QStringLiteral("Deactivate"), QString(), 0,
-                 0, iface->text(QAccessible::Name));
-            send(path, ObjectEvents, QStringLiteral("StateChanged"), QStringLiteral("active"),
-                 active ? 1 : 0, 0, 0);
-        }
-        FActiveWindow = window;
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(window);
+        if (!iface || !iface->isValid())
+            return;
+        const QString path = pathOf(iface);
+        send(path, WindowEvents, active ? QStringLiteral("Activate") : QStringLiteral("Deactivate"),
+             QString(), 0, 0, iface->text(QAccessible::Name));
+        send(path, ObjectEvents, QStringLiteral("StateChanged"), QStringLiteral("active"),
+             active ? 1 : 0, 0, 0);
     }
 
     void textChanged(const QString &path, bool inserted, int position, const QString &text) const
@@ -673,7 +878,7 @@ private:
     QString FConnectionName;
     QString FAddress;
     int FJoins = 0;
-    QPointer<QWindow> FActiveWindow;
+    std::list<THeldKey> FHeldKeys;
     QString FFocusPath;
 };
 

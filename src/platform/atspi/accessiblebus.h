@@ -10,7 +10,9 @@ class QWindow;
 // - it gives places and sizes in logical pixels (AtSpiAdaptor), in every Qt 6;
 // - it joins the accessibility bus once: QAtSpiDBusConnection asks for the
 //   bus's address again only when accessibility is turned on or off
-//   (checkEnabledState), so a restarted bus never hears from it.
+//   (checkEnabledState), so a restarted bus never hears from it;
+// - it answers an accessible's locale (the property Accessible.Locale) with an
+//   error, in 6.4.2 and 6.8.2 alike; only the application's (GetLocale) is told.
 // This relies on three internals of the bridge, read in its sources (the Qt
 // 6.6 revision and a later one with 6.9's accessible ids) and run with Qt 6.4.2
 // and 6.8.2: its D-Bus connection is named "a11y" (connectA11yBus); it answers
@@ -26,7 +28,10 @@ class QWindow;
 //   pixels, half of the truth on a desktop at 200 %);
 // - the program with its whole tree on the bus again after the bus has
 //   restarted (its launcher or daemon ended and started anew), with the
-//   events a screen reader follows the focus and the texts by.
+//   events a screen reader follows the focus, the windows and the texts by,
+//   and the keys, which a screen reader may take from the registry alone;
+// - each object's locale: its widget's, which gives the language screen
+//   readers are to speak its texts in.
 // Started by WatchAccessibilityBus (system.h); an event that heard refuses is
 // not sent.
 
