@@ -21,9 +21,12 @@ struct Choice
     };
     Kind What = Nothing;
     std::uint16_t ReadingId = 0;
+    // The number the message shows before the reading: as designed, not always
+    // the count (cell 3 shows 3 for a count of 4).
     std::uint8_t Shown = 0;
 };
 
+// A reading, by its string id, with the number shown before it.
 constexpr Choice R(std::uint16_t id, std::uint8_t shown)
 {
     return {Choice::Reading, id, shown};

@@ -9,6 +9,7 @@
 #include <QStringView>
 #include <QTest>
 
+#include <optional>
 #include <type_traits>
 
 namespace compare {
@@ -24,6 +25,25 @@ inline QByteArray Shown(QStringView text)
     return '"' + shown.toUtf8() + '"';
 }
 
+// A text that may be missing (a cell's reading), as text or as "no text".
+inline QByteArray ShownOrNone(const std::optional<QString> &text)
+{
+    return text ? Shown(QStringView(*text)) : QByteArray("no text");
+}
+
+inline bool Differ(const QByteArray &got, const QByteArray &want, const char *actualText,
+                   const char *expectedText, const char *file, int line)
+{
+    const QByteArray message = "Compared values are not the same\n   Actual   (" +
+                               QByteArray(actualText) + "): " + got + "\n   Expected (" +
+                               QByteArray(expectedText) + "): " + want;
+    QTest::qFail(message.constData(), file, line);
+    return false;
+}
+
+template <class T>
+constexpr bool IsOptionalText = std::is_same_v<std::decay_t<T>, std::optional<QString>>;
+
 template <class Actual, class Expected>
 bool Compare(const Actual &actual, const Expected &expected, const char *actualText,
              const char *expectedText, const char *file, int line)
@@ -33,11 +53,12 @@ bool Compare(const Actual &actual, const Expected &expected, const char *actualT
         const QStringView got(actual), want(expected);
         if (got == want)
             return true;
-        const QByteArray message = "Compared values are not the same\n   Actual   (" +
-                                   QByteArray(actualText) + "): " + Shown(got) + "\n   Expected (" +
-                                   QByteArray(expectedText) + "): " + Shown(want);
-        QTest::qFail(message.constData(), file, line);
-        return false;
+        return Differ(Shown(got), Shown(want), actualText, expectedText, file, line);
+    } else if constexpr (IsOptionalText<Actual> || IsOptionalText<Expected>) {
+        const std::optional<QString> got(actual), want(expected);
+        if (got == want)
+            return true;
+        return Differ(ShownOrNone(got), ShownOrNone(want), actualText, expectedText, file, line);
     } else {
         return QTest::qCompare(actual, expected, actualText, expectedText, file, line);
     }

@@ -624,8 +624,10 @@ void TestPlatform::redrawnAtAScaleAsIfDrawnThere()
     drawOn(atOne);
     atOne.Redraw(scale);
     QCOMPARE(redrawn.size(), QSize(60, 50) * scale);
-    QCOMPARE(coloursIn(redrawn), (oracle::Colours{oracle::GridLine, oracle::Background,
-                                                  oracle::CellNumber, oracle::Count}));
+    // The colours drawn above, which are the platform's and not the program's.
+    const auto drawn = [](const QColor &colour) { return oracle::Colour{colour.rgb()}; };
+    QCOMPARE(coloursIn(redrawn),
+             (oracle::Colours{drawn(clBlack), drawn(clWhite), drawn(clOlive), drawn(clGreen)}));
     QCOMPARE(redrawn, there);
 }
 
