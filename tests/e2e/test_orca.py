@@ -17,7 +17,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from oracle import (APP_TITLE, ARRIVAL, FIELDS, GROUP_TITLE, DAY_RANGE, HINTS, INITIAL_ARRIVAL,  # noqa: E402
                     INITIAL_COUNTS, INITIAL_DATE, LABEL_OF, NAMES, RESULTS, RUN_KEY, TAB_ORDER, WINDOW_TITLE,
                     announcement, cell_key, cell_name, readings)
-from zorvel_e2e import Zorvel, key, main, park_mouse, wait_for  # noqa: E402
+from zorvel_e2e import Zorvel, centre, click_at, key, main, park_mouse, wait_for  # noqa: E402
 from zorvel_orca import (NOTIFICATION, NUM_LOCK, ScreenReader, alert, button, field, matches,  # noqa: E402
                          notification, selected, sentence, window)
 
@@ -211,6 +211,77 @@ class ScreenReaderTest(unittest.TestCase):
         self.press("Tab", expect=[field(NAMES["edMonth"])])
         self.press("shift+Tab", expect=[DAY])
         self.review_down(review_lines(INITIAL_COUNTS))
+
+    # -- a cell's reading, however its box is opened --------------------------------
+
+    def cell(self, number):
+        return [c for c in self.z.image if c is not None][number - 1]
+
+    def open_by_click(self):
+        click_at(*centre(self.cell(5)))
+        return CELL_5
+
+    def open_by_flat_review(self):
+        # From the day field's line down to the line of the middle row of
+        # cells, whose first item is cell 4; its click goes to its middle.
+        lines = review_lines(INITIAL_COUNTS)
+        self.press("KP_Up", expect=[lines[0]], quiet=0.3)
+        self.press("KP_Prior", expect=[lines[1]], quiet=0.3)
+        self.press("KP_Prior", expect=[lines[2]], quiet=0.3)
+        key("KP_Divide")
+        return readings([4])[0]
+
+    def open_by_press_action(self):
+        self.cell(5).queryAction().doAction(0)
+        return CELL_5
+
+    def open_by_key(self):
+        key(cell_key(5))
+        return CELL_5
+
+    def assertReadingHeard(self, way):
+        """Opens a cell's box the given way, ZORVEL_ORCA_REPEATS times (3 unless
+        told), and checks each time that Orca says the box, its whole reading
+        once, and its button."""
+        z = self.z
+        self.sr.wait_spoken([WINDOW, DAY], self.start_mark)
+        self.sr.settle()
+        self.press(RUN_KEY, expect=[notification(FIRST_RESULT)])
+        repeats = int(os.environ.get("ZORVEL_ORCA_REPEATS", "3"))
+        heard = []
+        for attempt in range(repeats):
+            mark = self.sr.mark()
+            reading = way()
+            alert = z.wait_alert()
+            self.assertEqual(alert.text, reading)
+            try:
+                said = self.sr.wait_spoken([ALERT, reading, OK], mark)
+            except AssertionError:
+                said = self.sr.spoken(mark)
+            self.sr.settle(0.5)
+            said = self.sr.spoken(mark)
+            heard.append(said)
+            z.answer(alert)
+            z.wait_window_active()
+            self.sr.settle(0.5)
+            park_mouse()
+        print("%s, %d times: %r" % (way.__name__, repeats, heard), file=sys.stderr)
+        for said in heard:
+            self.assertTrue(any(matches(ALERT, s) for s in said), said)
+            self.assertEqual(sum(reading in s for s in said), 1, said)
+            self.assertEqual([s for s in said if s == reading], [reading], said)
+
+    def test_a_click_on_a_cell_speaks_its_reading(self):
+        self.assertReadingHeard(self.open_by_click)
+
+    def test_flat_review_click_on_a_cell_speaks_its_reading(self):
+        self.assertReadingHeard(self.open_by_flat_review)
+
+    def test_a_cell_press_action_speaks_its_reading(self):
+        self.assertReadingHeard(self.open_by_press_action)
+
+    def test_ctrl_5_speaks_the_reading_every_time(self):
+        self.assertReadingHeard(self.open_by_key)
 
 if __name__ == "__main__":
     main()
