@@ -11,7 +11,6 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 
 using namespace Qt::StringLiterals;
@@ -19,55 +18,46 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Orca 43 (Debian 12) says nothing of a box that a click opens: a cell's box
-// comes up as the button goes down, and by the time Orca handles that press
-// (its onMouseButton, from its event queue) Qt's bridge has told it that the
-// main window is no longer active and the box is; Orca then takes the box for
-// the window clicked in and moves there without a word ("Changing
-// locusOfFocus ... to [alert | Zorvel]. Notify: False"), so that the box's
-// own activation is ignored and its focus event brings "OK" alone. A box
-// opened from the keyboard, and Orca 48, are not affected.
+// comes up as the button goes down, and when Orca handles that press (its
+// onMouseButton, from its event queue, after whatever came before it) it has
+// often already been told that the main window is no longer active; it then
+// takes the box for the window clicked in, moves there without a word
+// ("Changing locusOfFocus ... to [alert | Zorvel]. Notify: False") and
+// ignores the box's own activation, so that the box's focus brings "OK" alone.
+// Orca 48, and a box opened from the keyboard, are not affected.
 //
-// So a box that comes up while a mouse button is down is told of once the
-// button is up again and the event loop has gone round once: until then
-// screen readers see the window clicked in as the active one and the focus
-// where it was; then they are told of both windows' activation and of the
-// focus in the box, as for a box opened from the keyboard. The box itself is
-// on the screen, active and taking keys from the press on; only what screen
-// readers are told waits. Qt's bridge tells of a window's activation from the
-// spontaneous WindowActivate and WindowDeactivate events it watches on the
-// application (QSpiApplicationAdaptor); while a box is held, those reach
-// their windows as events the program sends itself, which the bridge passes
-// over, and the box's focus events wait.
-class THeldBox : public QObject
+// So while a box that came up during a press is up, the window clicked in is
+// not told to have lost its activation: Orca sees the click in an active
+// window, whenever it gets to it, and the box's activation that follows as a
+// window of its own that comes up, which it reads out whole. The box itself is
+// up, active and told of at once; only the other window's deactivation goes
+// untold, and its activation is told again as usual once the box has gone.
+// Qt's bridge tells of a window's deactivation from the spontaneous
+// WindowDeactivate event it watches on the application (QSpiApplicationAdaptor)
+// and from the accessible state change: that event reaches its window here as
+// one the program sends itself, which the bridge passes over, and the state
+// change is not heard.
+class TPressedBox : public QObject
 {
 public:
-    // A button held down longer than this is no click: the box is told of anyway.
-    static constexpr int HoldLimit = 1000;  // ms
-    static constexpr int ReleaseCheck = 10; // ms between looks at the mouse buttons
-    // Orca handles the press from its queue, after what came before it: with
-    // mouse review on, the pointer's arrival on the cell kept Orca 43 busy for
-    // up to 0.2 s after the release. The box is told of this long after it.
-    static constexpr int AfterRelease = 300; // ms
-
-    static bool Holding() { return Held && Held->FBox && Held->FBox->isVisible(); }
-    static bool IsOwner(const QWidget *window) { return Holding() && window == Held->FOwner; }
-    static bool IsBox(const QWidget *window) { return Holding() && window == Held->FBox; }
-    // Told of while the box's activation is: as a window, whose activation
-    // Qt's bridge tells of (it does for the role Window alone).
-    static bool Activating(const QWidget *window) { return Held && Held->FActivating == window; }
-
-    static void Hold(QWidget *box)
+    // The window the box was opened in, while it stays active for screen readers.
+    static const QWidget *Owner()
     {
-        delete Held;
-        Held = new THeldBox(box);
+        return Pressed && Pressed->FBox && Pressed->FBox->isVisible() ? Pressed->FOwner.data()
+                                                                      : nullptr;
+    }
+
+    static void Opened(QWidget *box)
+    {
+        delete Pressed;
+        Pressed = new TPressedBox(box);
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        const bool activation =
-            event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate;
-        if (!activation || !event->spontaneous() || !Holding() || !watched->isWidgetType())
+        if (event->type() != QEvent::WindowDeactivate || !event->spontaneous() || !Owner() ||
+            watched != Owner())
             return false;
         // Sent anew, it is no longer spontaneous: the window takes it, the bridge does not.
         QCoreApplication::sendEvent(watched, event);
@@ -75,60 +65,23 @@ protected:
     }
 
 private:
-    explicit THeldBox(QWidget *box) : QObject(box), FBox(box), FOwner(QApplication::activeWindow())
+    explicit TPressedBox(QWidget *box)
+        : QObject(box), FBox(box), FOwner(QApplication::activeWindow())
     {
         // The filter installed last is asked first, before the bridge's.
         qApp->installEventFilter(this);
-        auto *check = new QTimer(this);
-        check->setInterval(ReleaseCheck);
-        connect(check, &QTimer::timeout, this, [this, check] {
-            FHeldFor += ReleaseCheck;
-            if (QGuiApplication::mouseButtons() != Qt::NoButton && FHeldFor < HoldLimit)
-                return;
-            check->stop();
-            QTimer::singleShot(AfterRelease, this, [this] { tell(); });
-        });
-        check->start();
     }
 
-    ~THeldBox() override
+    ~TPressedBox() override
     {
-        if (Held == this)
-            Held = nullptr;
+        if (Pressed == this)
+            Pressed = nullptr;
     }
 
-    void tell()
-    {
-        qApp->removeEventFilter(this);
-        const QPointer<QWidget> box = FBox;
-        const QPointer<QWidget> owner = FOwner;
-        if (box && box->isVisible()) {
-            FBox = nullptr;
-            QAccessible::State activeChanged;
-            activeChanged.active = true;
-            if (owner) {
-                QAccessibleStateChangeEvent changed(owner, activeChanged);
-                QAccessible::updateAccessibility(&changed);
-            }
-            FActivating = box;
-            QAccessibleStateChangeEvent changed(box, activeChanged);
-            QAccessible::updateAccessibility(&changed);
-            FActivating = nullptr;
-            if (QWidget *focus = box->focusWidget(); focus && focus->hasFocus()) {
-                QAccessibleEvent focused(focus, QAccessible::Focus);
-                QAccessible::updateAccessibility(&focused);
-            }
-        }
-        deleteLater();
-        Held = nullptr;
-    }
-
-    static inline THeldBox *Held = nullptr;
+    static inline TPressedBox *Pressed = nullptr;
 
     QPointer<QWidget> FBox;
     QPointer<QWidget> FOwner; // the window active as the box came up
-    const QWidget *FActivating = nullptr;
-    int FHeldFor = 0;
 };
 
 // Qt names an empty label after the group box it sits in (QAccessibleDisplay
@@ -211,25 +164,18 @@ public:
     }
 };
 
-// While a box is held back (THeldBox), the window it was opened in stays the
-// active one for screen readers and the box is not yet active.
+// The window a box was opened in by a press stays active for screen readers
+// while the box is up (TPressedBox).
 class TWindowAccessible : public QAccessibleWidget
 {
 public:
     TWindowAccessible(QWidget *window, QAccessible::Role role) : QAccessibleWidget(window, role) {}
 
-    QAccessible::Role role() const override
-    {
-        return THeldBox::Activating(widget()) ? QAccessible::Window : QAccessibleWidget::role();
-    }
-
     QAccessible::State state() const override
     {
         QAccessible::State state = QAccessibleWidget::state();
-        if (THeldBox::IsOwner(widget()))
+        if (widget() == TPressedBox::Owner())
             state.active = true;
-        else if (THeldBox::IsBox(widget()))
-            state.active = false;
         return state;
     }
 };
@@ -262,16 +208,16 @@ QAccessibleInterface *platformFactory(const QString &className, QObject *object)
 // screen reader says it with the field it moves to ("12 selected"), and the
 // field it leaves has nothing more to say.
 //
-// A box that comes up while a mouse button is down is held back (THeldBox):
-// its focus waits.
+// A box that comes up while a mouse button is down leaves the window it was
+// opened in active for screen readers (TPressedBox).
 bool heard(QAccessibleEvent *event)
 {
     QObject *source = event->object();
     if (event->type() == QAccessible::Alert && source && source->isWidgetType() &&
         QGuiApplication::mouseButtons() != Qt::NoButton)
-        THeldBox::Hold(static_cast<QWidget *>(source));
-    if (event->type() == QAccessible::Focus && source && source->isWidgetType() &&
-        THeldBox::IsBox(static_cast<QWidget *>(source)->window()))
+        TPressedBox::Opened(static_cast<QWidget *>(source));
+    if (event->type() == QAccessible::StateChanged && source && source == TPressedBox::Owner() &&
+        static_cast<QAccessibleStateChangeEvent *>(event)->changedStates().active)
         return false;
     if (event->type() != QAccessible::TextSelectionChanged)
         return true;

@@ -16,10 +16,10 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from oracle import (APP_TITLE, ARRIVAL, FIELDS, GROUP_TITLE, DAY_RANGE, HINTS, INITIAL_ARRIVAL,  # noqa: E402
                     INITIAL_COUNTS, INITIAL_DATE, LABEL_OF, NAMES, RESULTS, RUN_KEY, TAB_ORDER, WINDOW_TITLE,
-                    announcement, cell_key, cell_name, readings)
+                    announcement, cell_key, cell_name, readings, CELL_KEYS)
 from zorvel_e2e import Zorvel, centre, click_at, key, main, park_mouse, wait_for  # noqa: E402
 from zorvel_orca import (NOTIFICATION, NUM_LOCK, ScreenReader, alert, button, field, matches,  # noqa: E402
-                         notification, selected, sentence, window)
+                         notification, selected, sentence, window, containing)
 
 WINDOW = window(WINDOW_TITLE)
 ALERT = alert(APP_TITLE)
@@ -35,11 +35,15 @@ SECOND_RESULT = announcement(*RESULTS[SECOND_DATE])
 CELL_5 = readings([5])[0]
 
 
+# «Пуск»'s description: its hint, and the keys that read the cells.
+DESCRIPTIONS = dict(HINTS, bnRun=HINTS["bnRun"] + ". " + CELL_KEYS)
+
+
 def spoken(control):
     """What Orca says as a control takes the focus: its name and role, then its
-    hint, which Orca leaves out where it repeats the name."""
+    description (its hint), which Orca leaves out where it repeats the name."""
     said = [field(NAMES[control]) if control in FIELDS else button(NAMES[control])]
-    return said + ([sentence(HINTS[control])] if HINTS[control] != NAMES[control] else [])
+    return said + ([sentence(DESCRIPTIONS[control])] if DESCRIPTIONS[control] != NAMES[control] else [])
 
 
 # Where each Tab from the start goes, and what Orca says there.
@@ -282,6 +286,24 @@ class ScreenReaderTest(unittest.TestCase):
 
     def test_ctrl_5_speaks_the_reading_every_time(self):
         self.assertReadingHeard(self.open_by_key)
+
+    def test_where_am_i_on_run_tells_the_keys_of_the_cells(self):
+        z = self.z
+        self.sr.wait_spoken([WINDOW, DAY], self.start_mark)
+        self.sr.settle()
+        # A Tab round hears the keys once, at «Пуск», with its hint.
+        said = []
+        for control, expected in TAB_ROUND:
+            said += self.press("Tab", expect=expected)
+            z.wait_focus(control)
+            if control == "bnRun":
+                # Where Am I there tells them again.
+                where = self.press("KP_Enter", expect=[containing(CELL_KEYS)])
+                print("Where Am I on Run: %r" % where, file=sys.stderr)
+                self.assertEqual(sum(CELL_KEYS in s for s in where), 1, where)
+        print("a Tab round: %r" % said, file=sys.stderr)
+        self.assertEqual(sum(CELL_KEYS in s for s in said), 1, said)
+
 
 if __name__ == "__main__":
     main()
