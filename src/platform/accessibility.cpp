@@ -10,6 +10,7 @@
 #include <QAccessibleObject>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QCursor>
 #include <QPointer>
 #include <QWidget>
 
@@ -65,8 +66,7 @@ protected:
     }
 
 private:
-    explicit TPressedBox(QWidget *box)
-        : QObject(box), FBox(box), FOwner(QApplication::activeWindow())
+    explicit TPressedBox(QWidget *box) : QObject(box), FBox(box), FOwner(pressedWindow(box))
     {
         // The filter installed last is asked first, before the bridge's.
         qApp->installEventFilter(this);
@@ -76,6 +76,21 @@ private:
     {
         if (Pressed == this)
             Pressed = nullptr;
+    }
+
+    // The window that was pressed: the active one, or where a press that made
+    // it active has not yet been told to be (the window manager activates a
+    // window as it is clicked), the one under the pointer.
+    static QWidget *pressedWindow(const QWidget *box)
+    {
+        if (QWidget *active = QApplication::activeWindow(); active && active != box)
+            return active;
+        const QPoint pointer = QCursor::pos();
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window != box && window->isVisible() && window->frameGeometry().contains(pointer))
+                return window;
+        }
+        return nullptr;
     }
 
     static inline TPressedBox *Pressed = nullptr;

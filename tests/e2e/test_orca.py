@@ -17,7 +17,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from oracle import (APP_TITLE, ARRIVAL, FIELDS, GROUP_TITLE, DAY_RANGE, HINTS, INITIAL_ARRIVAL,  # noqa: E402
                     INITIAL_COUNTS, INITIAL_DATE, LABEL_OF, NAMES, RESULTS, RUN_KEY, TAB_ORDER, WINDOW_TITLE,
                     announcement, cell_key, cell_name, readings, CELL_KEYS)
-from zorvel_e2e import Zorvel, centre, click_at, key, main, park_mouse, wait_for  # noqa: E402
+from zorvel_e2e import Zorvel, centre, click_at, key, main, move_mouse, park_mouse, wait_for  # noqa: E402
 from zorvel_orca import (NOTIFICATION, NUM_LOCK, ScreenReader, alert, button, field, matches,  # noqa: E402
                          notification, selected, sentence, window, containing)
 
@@ -222,6 +222,10 @@ class ScreenReaderTest(unittest.TestCase):
         return [c for c in self.z.image if c is not None][number - 1]
 
     def open_by_click(self):
+        # As a user points, then clicks: with mouse review on, Orca says the
+        # cell under the pointer before the click.
+        move_mouse(*centre(self.cell(5)))
+        self.sr.settle(0.5)
         click_at(*centre(self.cell(5)))
         return CELL_5
 
