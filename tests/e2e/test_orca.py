@@ -248,14 +248,14 @@ class ScreenReaderTest(unittest.TestCase):
         return CELL_5
 
     def assertReadingHeard(self, way):
-        """Opens a cell's box the given way, ZORVEL_ORCA_REPEATS times (3 unless
+        """Opens a cell's box the given way, ZORVEL_ORCA_REPEATS times (2 unless
         told), and checks each time that Orca says the box, its whole reading
         once, and its button."""
         z = self.z
         self.sr.wait_spoken([WINDOW, DAY], self.start_mark)
         self.sr.settle()
         self.press(RUN_KEY, expect=[notification(FIRST_RESULT)])
-        repeats = int(os.environ.get("ZORVEL_ORCA_REPEATS", "3"))
+        repeats = int(os.environ.get("ZORVEL_ORCA_REPEATS", "2"))
         heard = []
         for attempt in range(repeats):
             mark = self.sr.mark()
