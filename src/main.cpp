@@ -116,6 +116,11 @@ TfmZorvel::TfmZorvel(QWidget *parent) : TForm(parent)
                 [this, key, cell] { Guarded([&] { CellShortCut(key, cell); }); });
     }
     Image1->SetRegions(cells);
+
+    // Where a screen reader user asks for help: «Пуск», whose description
+    // Where Am I reads, names the keys that read the cells, after its hint.
+    // Its focus says it too, the other controls' do not.
+    bnRun->setAccessibleDescription(bnRun->toolTip() + u". "_s + CellKeysText);
 }
 
 void TfmZorvel::bnAboutClick(QObject *)

@@ -216,6 +216,18 @@ void TestWindow::accessibility()
                  ->attributes(0, &start, &end),
              u"language:ru-RU;"_s);
 
+    // «Пуск» names the keys that read the cells after its hint, where Where
+    // Am I finds them; the other controls' descriptions are their hints.
+    const auto description = [](QWidget *w) {
+        return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Description);
+    };
+    QCOMPARE(description(control<TButton>("bnRun")),
+             u"Жми - для подсчёта. Клавиши с Ctrl+1 по Ctrl+9 показывают текст квадратов"_s);
+    for (const char *other : {"edDay", "edMonth", "edYear", "bnAbout"}) {
+        QWidget *w = form->findChild<QWidget *>(QLatin1StringView(other));
+        QCOMPARE(description(w), w->toolTip());
+    }
+
     auto *image = control<TImage>("Image1");
     auto *picture = QAccessible::queryAccessibleInterface(image);
     QCOMPARE(picture->text(QAccessible::Name), u"Квадрат"_s);

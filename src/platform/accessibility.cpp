@@ -9,11 +9,95 @@
 #include <QAccessible>
 #include <QAccessibleObject>
 #include <QAccessibleWidget>
+#include <QApplication>
+#include <QCursor>
+#include <QPointer>
 #include <QWidget>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Orca 43 (Debian 12) says nothing of a box that a click opens: a cell's box
+// comes up as the button goes down, and when Orca handles that press (its
+// onMouseButton, from its event queue, after whatever came before it) it has
+// often already been told that the main window is no longer active; it then
+// takes the box for the window clicked in, moves there without a word
+// ("Changing locusOfFocus ... to [alert | Zorvel]. Notify: False") and
+// ignores the box's own activation, so that the box's focus brings "OK" alone.
+// Orca 48, and a box opened from the keyboard, are not affected.
+//
+// So while a box that came up during a press is up, the window clicked in is
+// not told to have lost its activation: Orca sees the click in an active
+// window, whenever it gets to it, and the box's activation that follows as a
+// window of its own that comes up, which it reads out whole. The box itself is
+// up, active and told of at once; only the other window's deactivation goes
+// untold, and its activation is told again as usual once the box has gone.
+// Qt's bridge tells of a window's deactivation from the spontaneous
+// WindowDeactivate event it watches on the application (QSpiApplicationAdaptor)
+// and from the accessible state change: that event reaches its window here as
+// one the program sends itself, which the bridge passes over, and the state
+// change is not heard.
+class TPressedBox : public QObject
+{
+public:
+    // The window the box was opened in, while it stays active for screen readers.
+    static const QWidget *Owner()
+    {
+        return Pressed && Pressed->FBox && Pressed->FBox->isVisible() ? Pressed->FOwner.data()
+                                                                      : nullptr;
+    }
+
+    static void Opened(QWidget *box)
+    {
+        delete Pressed;
+        Pressed = new TPressedBox(box);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::WindowDeactivate || !event->spontaneous() || !Owner() ||
+            watched != Owner())
+            return false;
+        // Sent anew, it is no longer spontaneous: the window takes it, the bridge does not.
+        QCoreApplication::sendEvent(watched, event);
+        return true;
+    }
+
+private:
+    explicit TPressedBox(QWidget *box) : QObject(box), FBox(box), FOwner(pressedWindow(box))
+    {
+        // The filter installed last is asked first, before the bridge's.
+        qApp->installEventFilter(this);
+    }
+
+    ~TPressedBox() override
+    {
+        if (Pressed == this)
+            Pressed = nullptr;
+    }
+
+    // The window that was pressed: the active one, or where a press that made
+    // it active has not yet been told to be (the window manager activates a
+    // window as it is clicked), the one under the pointer.
+    static QWidget *pressedWindow(const QWidget *box)
+    {
+        if (QWidget *active = QApplication::activeWindow(); active && active != box)
+            return active;
+        const QPoint pointer = QCursor::pos();
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window != box && window->isVisible() && window->frameGeometry().contains(pointer))
+                return window;
+        }
+        return nullptr;
+    }
+
+    static inline TPressedBox *Pressed = nullptr;
+
+    QPointer<QWidget> FBox;
+    QPointer<QWidget> FOwner; // the window active as the box came up
+};
 
 // Qt names an empty label after the group box it sits in (QAccessibleDisplay
 // falls back on QAccessibleWidget's name, which is the box's title), so a
@@ -95,6 +179,22 @@ public:
     }
 };
 
+// The window a box was opened in by a press stays active for screen readers
+// while the box is up (TPressedBox).
+class TWindowAccessible : public QAccessibleWidget
+{
+public:
+    TWindowAccessible(QWidget *window, QAccessible::Role role) : QAccessibleWidget(window, role) {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        if (widget() == TPressedBox::Owner())
+            state.active = true;
+        return state;
+    }
+};
+
 QAccessibleInterface *platformFactory(const QString &className, QObject *object)
 {
     if (!object)
@@ -105,7 +205,7 @@ QAccessibleInterface *platformFactory(const QString &className, QObject *object)
     // Qt makes an alert of a QMessageBox only, any other QDialog a dialog:
     // screen readers hear a message box as an alert, with its whole text.
     if (className == u"TMessageForm")
-        return new QAccessibleWidget(static_cast<TMessageForm *>(object),
+        return new TWindowAccessible(static_cast<TMessageForm *>(object),
                                      QAccessible::AlertMessage);
     if (className == u"TMessageText")
         return new TMessageTextAccessible(static_cast<TMessageText *>(object));
@@ -114,7 +214,7 @@ QAccessibleInterface *platformFactory(const QString &className, QObject *object)
     // Qt's factory gives a plain QWidget, a top-level one too, the role Client,
     // a filler over AT-SPI: a window with a frame and a title.
     if (className == u"TForm")
-        return new QAccessibleWidget(static_cast<TForm *>(object), QAccessible::Window);
+        return new TWindowAccessible(static_cast<TForm *>(object), QAccessible::Window);
     return nullptr;
 }
 
@@ -122,8 +222,18 @@ QAccessibleInterface *platformFactory(const QString &className, QObject *object)
 // as it takes or leaves the focus; that one is not heard on its own: the
 // screen reader says it with the field it moves to ("12 selected"), and the
 // field it leaves has nothing more to say.
+//
+// A box that comes up while a mouse button is down leaves the window it was
+// opened in active for screen readers (TPressedBox).
 bool heard(QAccessibleEvent *event)
 {
+    QObject *source = event->object();
+    if (event->type() == QAccessible::Alert && source && source->isWidgetType() &&
+        QGuiApplication::mouseButtons() != Qt::NoButton)
+        TPressedBox::Opened(static_cast<QWidget *>(source));
+    if (event->type() == QAccessible::StateChanged && source && source == TPressedBox::Owner() &&
+        static_cast<QAccessibleStateChangeEvent *>(event)->changedStates().active)
+        return false;
     if (event->type() != QAccessible::TextSelectionChanged)
         return true;
     const auto *edit = qobject_cast<const TEdit *>(event->object());

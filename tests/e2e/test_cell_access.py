@@ -11,9 +11,10 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import pyatspi  # noqa: E402
 
-from oracle import (CELLS, GRID, INITIAL_COUNTS, INITIAL_DATE, INITIAL_ARRIVAL, IMAGE_SIZE, RESULTS,  # noqa: E402
-                    cell_box, cell_key, cell_name, middle, readings)
-from zorvel_e2e import Listener, ProgramTest, extents, key, main, selections, wait_equal, wait_for  # noqa: E402
+from oracle import (APP_TITLE, CELLS, GRID, INITIAL_COUNTS, INITIAL_DATE, INITIAL_ARRIVAL, IMAGE_SIZE,  # noqa: E402
+                    RESULTS, WINDOW_TITLE, cell_box, cell_key, cell_name, middle, readings)
+from zorvel_e2e import (Listener, ProgramTest, centre, click_at, extents, has_state, key, main,  # noqa: E402
+                        selections, wait_equal, wait_for)
 
 # The names of cells 1 to 9: before the first Run, and after the initial date.
 NAMES_BEFORE = [cell_name(c) for c in CELLS]
@@ -152,6 +153,49 @@ class CellRenameTest(ProgramTest):
         wait_for(lambda: set(NAMES_AFTER) <= renamed(), "a name change for every cell",
                  explain=lambda: "heard only %r" % sorted(renamed() & set(NAMES_AFTER)))
 
+
+class BoxActivationTest(ProgramTest):
+    """A box that a click opens leaves the window clicked in active for screen
+    readers while it is up, so that one that gets to the click only after the
+    box has come still takes it as a click in that window; a box opened by a
+    key tells of the window's deactivation at once. Either way the window is
+    active again once the box has gone."""
+
+    def setUp(self):
+        self.listener = Listener("window:activate", "window:deactivate")
+        self.addCleanup(self.listener.close)
+        super().setUp()
+
+    def open_box(self, how):
+        """Opens cell 5's box; returns whether the window was active over
+        AT-SPI once the box's activation had been told, and the window's
+        deactivations told meanwhile."""
+        z = self.z
+        z.run_date()
+        z.wait_window_active()
+        cell = [c for c in z.image if c is not None][4]
+        self.listener.forget()
+        if how == "click":
+            click_at(*centre(cell))
+        else:
+            key(cell_key(5))
+        alert = z.wait_alert()
+        wait_for(lambda: ("window:activate", APP_TITLE, 0) in self.listener.heard(), "the box's activation")
+        active = has_state(z.window, pyatspi.STATE_ACTIVE)
+        deactivated = [e for e in self.listener.heard() if e[:2] == ("window:deactivate", WINDOW_TITLE)]
+        z.answer(alert)
+        z.wait_window_active()
+        return active, deactivated
+
+    def test_a_click_leaves_the_window_active(self):
+        active, deactivated = self.open_box("click")
+        self.assertTrue(active)
+        self.assertEqual(deactivated, [])
+
+    def test_a_key_tells_the_window_inactive(self):
+        active, deactivated = self.open_box("key")
+        self.assertFalse(active)
+        self.assertNotEqual(deactivated, [])
 
 if __name__ == "__main__":
     main()

@@ -16,10 +16,10 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from oracle import (APP_TITLE, ARRIVAL, FIELDS, GROUP_TITLE, DAY_RANGE, HINTS, INITIAL_ARRIVAL,  # noqa: E402
                     INITIAL_COUNTS, INITIAL_DATE, LABEL_OF, NAMES, RESULTS, RUN_KEY, TAB_ORDER, WINDOW_TITLE,
-                    announcement, cell_key, cell_name, readings)
-from zorvel_e2e import Zorvel, key, main, park_mouse, wait_for  # noqa: E402
+                    announcement, cell_key, cell_name, readings, CELL_KEYS)
+from zorvel_e2e import Zorvel, centre, click_at, key, main, move_mouse, park_mouse, wait_for  # noqa: E402
 from zorvel_orca import (NOTIFICATION, NUM_LOCK, ScreenReader, alert, button, field, matches,  # noqa: E402
-                         notification, selected, sentence, window)
+                         notification, selected, sentence, window, containing)
 
 WINDOW = window(WINDOW_TITLE)
 ALERT = alert(APP_TITLE)
@@ -35,11 +35,15 @@ SECOND_RESULT = announcement(*RESULTS[SECOND_DATE])
 CELL_5 = readings([5])[0]
 
 
+# «Пуск»'s description: its hint, and the keys that read the cells.
+DESCRIPTIONS = dict(HINTS, bnRun=HINTS["bnRun"] + ". " + CELL_KEYS)
+
+
 def spoken(control):
     """What Orca says as a control takes the focus: its name and role, then its
-    hint, which Orca leaves out where it repeats the name."""
+    description (its hint), which Orca leaves out where it repeats the name."""
     said = [field(NAMES[control]) if control in FIELDS else button(NAMES[control])]
-    return said + ([sentence(HINTS[control])] if HINTS[control] != NAMES[control] else [])
+    return said + ([sentence(DESCRIPTIONS[control])] if DESCRIPTIONS[control] != NAMES[control] else [])
 
 
 # Where each Tab from the start goes, and what Orca says there.
@@ -211,6 +215,99 @@ class ScreenReaderTest(unittest.TestCase):
         self.press("Tab", expect=[field(NAMES["edMonth"])])
         self.press("shift+Tab", expect=[DAY])
         self.review_down(review_lines(INITIAL_COUNTS))
+
+    # -- a cell's reading, however its box is opened --------------------------------
+
+    def cell(self, number):
+        return [c for c in self.z.image if c is not None][number - 1]
+
+    def open_by_click(self):
+        # As a user points, then clicks: with mouse review on, Orca says the
+        # cell under the pointer before the click.
+        move_mouse(*centre(self.cell(5)))
+        self.sr.settle(0.5)
+        click_at(*centre(self.cell(5)))
+        return CELL_5
+
+    def open_by_flat_review(self):
+        # From the day field's line down to the line of the middle row of
+        # cells, whose first item is cell 4; its click goes to its middle.
+        lines = review_lines(INITIAL_COUNTS)
+        self.press("KP_Up", expect=[lines[0]], quiet=0.3)
+        self.press("KP_Prior", expect=[lines[1]], quiet=0.3)
+        self.press("KP_Prior", expect=[lines[2]], quiet=0.3)
+        key("KP_Divide")
+        return readings([4])[0]
+
+    def open_by_press_action(self):
+        self.cell(5).queryAction().doAction(0)
+        return CELL_5
+
+    def open_by_key(self):
+        key(cell_key(5))
+        return CELL_5
+
+    def assertReadingHeard(self, way):
+        """Opens a cell's box the given way, ZORVEL_ORCA_REPEATS times (2 unless
+        told), and checks each time that Orca says the box, its whole reading
+        once, and its button."""
+        z = self.z
+        self.sr.wait_spoken([WINDOW, DAY], self.start_mark)
+        self.sr.settle()
+        self.press(RUN_KEY, expect=[notification(FIRST_RESULT)])
+        repeats = int(os.environ.get("ZORVEL_ORCA_REPEATS", "2"))
+        heard = []
+        for attempt in range(repeats):
+            mark = self.sr.mark()
+            reading = way()
+            alert = z.wait_alert()
+            self.assertEqual(alert.text, reading)
+            try:
+                said = self.sr.wait_spoken([ALERT, reading, OK], mark)
+            except AssertionError:
+                said = self.sr.spoken(mark)
+            self.sr.settle(0.5)
+            said = self.sr.spoken(mark)
+            heard.append(said)
+            z.answer(alert)
+            z.wait_window_active()
+            self.sr.settle(0.5)
+            park_mouse()
+        print("%s, %d times: %r" % (way.__name__, repeats, heard), file=sys.stderr)
+        for said in heard:
+            self.assertTrue(any(matches(ALERT, s) for s in said), said)
+            self.assertEqual(sum(reading in s for s in said), 1, said)
+            self.assertEqual([s for s in said if s == reading], [reading], said)
+
+    def test_a_click_on_a_cell_speaks_its_reading(self):
+        self.assertReadingHeard(self.open_by_click)
+
+    def test_flat_review_click_on_a_cell_speaks_its_reading(self):
+        self.assertReadingHeard(self.open_by_flat_review)
+
+    def test_a_cell_press_action_speaks_its_reading(self):
+        self.assertReadingHeard(self.open_by_press_action)
+
+    def test_ctrl_5_speaks_the_reading_every_time(self):
+        self.assertReadingHeard(self.open_by_key)
+
+    def test_where_am_i_on_run_tells_the_keys_of_the_cells(self):
+        z = self.z
+        self.sr.wait_spoken([WINDOW, DAY], self.start_mark)
+        self.sr.settle()
+        # A Tab round hears the keys once, at «Пуск», with its hint.
+        said = []
+        for control, expected in TAB_ROUND:
+            said += self.press("Tab", expect=expected)
+            z.wait_focus(control)
+            if control == "bnRun":
+                # Where Am I there tells them again.
+                where = self.press("KP_Enter", expect=[containing(CELL_KEYS)])
+                print("Where Am I on Run: %r" % where, file=sys.stderr)
+                self.assertEqual(sum(CELL_KEYS in s for s in where), 1, where)
+        print("a Tab round: %r" % said, file=sys.stderr)
+        self.assertEqual(sum(CELL_KEYS in s for s in said), 1, said)
+
 
 if __name__ == "__main__":
     main()

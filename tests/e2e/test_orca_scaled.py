@@ -78,14 +78,15 @@ class ScaledScreenReaderTest(test_orca.ScreenReaderTest):
 
     def test_tab_and_run_tell_the_keys_of_the_cells(self):
         self.settled()
-        said = []
+        tabbed = []
         for control in FIELDS[1:] + ("bnRun",):
-            said += self.press("Tab", expect=[containing("")])
+            tabbed += self.press("Tab", expect=[containing("")])
             self.z.wait_focus(control)
-        said += self.press("Return", expect=[containing(CELL_KEYS)])
-        print("Tab, Tab, Tab, Run at %d dpi: %r" % (DPI, said), file=sys.stderr)
-        heard = " ".join(said)
-        self.assertEqual(heard.count(CELL_KEYS), 1, said)
+        said = self.press("Return", expect=[containing(CELL_KEYS)])
+        print("Tab, Tab, Tab, Run at %d dpi: %r" % (DPI, tabbed + said), file=sys.stderr)
+        # «Пуск» names them as it takes the focus, and the first square once.
+        self.assertEqual(" ".join(tabbed).count(CELL_KEYS), 1, tabbed)
+        self.assertEqual(" ".join(said).count(CELL_KEYS), 1, said)
         # Only the first square brings them.
         said = self.press("Return", expect=[containing(rows(INITIAL_COUNTS))])
         self.assertNotIn(CELL_KEYS, " ".join(said))
