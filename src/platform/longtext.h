@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QContextMenuEvent;
 class QKeyEvent;
@@ -25,6 +26,15 @@ class QTextLayout;
 // history and the editing of Qt's line edit but lays out nothing, and this
 // shows and edits it instead, laying out only the stretch of text in view.
 // Below half that length the field goes back to Qt's own display.
+//
+// Qt's undo belongs to its normal display (in NoEcho mode it clears the
+// field), and it lays the whole text out again and edits the text one
+// character at a time: 0.5 to 1.4 s at ten million characters. From the
+// moment the text grows long, undo and redo use a history of this class
+// instead, grouped as Qt groups its own (a run of typing, of Backspace or of
+// Delete, a paste, a removed selection with what was typed over it); it stays
+// in charge, also when an undo makes the text short again, until Qt's line
+// edit itself makes an edit.
 class TLongText : public QObject
 {
 public:
@@ -37,11 +47,16 @@ public:
     static constexpr qsizetype LongFrom = 4096;
 
     bool Active() const;
+    // Undo and redo are this class's (the text is long, or was made short by
+    // an undo or an edit of this class's), not Qt's.
+    bool OwnsUndo() const;
     // Before a text of the given length replaces or joins the field's text.
     void Prepare(qsizetype incoming);
 
     void Paint(QPainter &painter);
     bool KeyPress(QKeyEvent *event);
+    // Types text at the cursor as a key would; false while Qt shows the text.
+    bool Type(const QString &text);
     void MousePress(QMouseEvent *event);
     void MouseMove(QMouseEvent *event);
     void MouseRelease(QMouseEvent *event);
@@ -61,6 +76,16 @@ public:
     QVariant InputMethodQuery(Qt::InputMethodQuery query) const;
 
 private:
+    // What an edit did, for grouping: the keys whose runs undo as one.
+    enum class TEditKind
+    {
+        Other,
+        Typing,
+        Backspace,
+        Delete,
+        RemoveSelection
+    };
+
     void textChanged();
     void cursorMoved();
     void setActive(bool active);
@@ -71,11 +96,30 @@ private:
     qreal xOf(int offset) const;
     int anchor() const;
     void moveTo(int position, bool mark);
-    void removeTo(int position);
+    void removeTo(int position, TEditKind kind);
     void copy(int mode) const;
     void cut();
     void undoOrRedo(bool undo);
-    void replaceSelection(const QString &text);
+    bool canUndo() const;
+    bool canRedo() const;
+
+    void replaceSelection(const QString &text, TEditKind kind = TEditKind::Other);
+    void replace(int start, int end, const QString &text, TEditKind kind);
+    void replaceRange(int start, int end, const QString &text);
+
+    // One step of the history: at Pos, Removed was replaced by Inserted; the
+    // cursor and the anchor of the selection before it.
+    struct TEditRecord
+    {
+        int Pos;
+        QString Removed;
+        QString Inserted;
+        TEditKind Kind;
+        int Cursor;
+        int Anchor;
+    };
+    void record(TEditRecord edit);
+    void forgetHistory();
 
     QLineEdit *FEdit;
     std::function<QRect()> FTextRect;
@@ -90,4 +134,17 @@ private:
     int FPressAnchor = -1;
     qint64 FLastDoubleClick = 0;
     bool FSwitching = false;
+    // The history: the first FDone records are done, the rest undone.
+    std::vector<TEditRecord> FHistory;
+    std::size_t FDone = 0;
+    // An edit of this class's own is under way.
+    bool FEditing = false;
+    // Qt has announced a user's edit (textEdited before textChanged).
+    bool FEdited = false;
+    // A short text as it last was, with the cursor and the anchor then: an
+    // edit of Qt's that makes the text long is found from it.
+    QString FShort;
+    bool FShortKnown = true;
+    int FCursor = 0;
+    int FAnchor = 0;
 };
