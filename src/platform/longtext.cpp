@@ -1,4 +1,5 @@
 #include "longtext.h"
+#include "system.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -148,6 +149,9 @@ TLongText::TLongText(QLineEdit *edit, std::function<QRect()> textRect)
     connect(edit, &QLineEdit::textEdited, this, [this] { FEdited = true; });
     connect(edit, &QLineEdit::cursorPositionChanged, this, &TLongText::cursorMoved);
     connect(edit, &QLineEdit::selectionChanged, this, &TLongText::cursorMoved);
+    FGiveBack.setSingleShot(true);
+    FGiveBack.setInterval(200);
+    FGiveBack.callOnTimeout(this, [] { GiveBackFreedMemory(); });
     FBlink.setInterval(QGuiApplication::styleHints()->cursorFlashTime() / 2);
     FBlink.callOnTimeout(this, [this] {
         if (!FEdit->hasFocus()) {
@@ -230,6 +234,8 @@ void TLongText::textChanged()
         }
     }
     const qsizetype length = FEdit->text().size();
+    if (!FShortKnown || length > LongFrom)
+        FGiveBack.start();
     // Never a share of a long text, which would be copied whole at its next edit.
     FShortKnown = length <= LongFrom;
     FShort = FShortKnown ? FEdit->text() : QString();

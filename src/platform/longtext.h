@@ -131,6 +131,8 @@ private:
     mutable int FShownFirst = -1;
     bool FCursorOn = true;
     QTimer FBlink;
+    // Once the edits of a long text pause, what they freed goes back to the system.
+    QTimer FGiveBack;
     int FPressAnchor = -1;
     qint64 FLastDoubleClick = 0;
     bool FSwitching = false;

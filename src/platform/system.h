@@ -48,3 +48,8 @@ void CentreOnScreen(QWidget *window);
 // which accessibility events screen readers are to hear. Started once, by the
 // application, once Qt's application object exists.
 void WatchAccessibilityBus(bool (*heard)(QAccessibleEvent *event));
+
+// Hands memory the program has freed back to the system where its allocator
+// keeps it (glibc keeps freed large blocks resident). Called after a long text
+// or a box that showed one has gone.
+void GiveBackFreedMemory();
