@@ -33,6 +33,9 @@
 #include <string_view>
 #include <utility>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -277,6 +280,17 @@ const TNeededLimit NeededLimits[] = {
      "start. Raise the limit with ulimit -d %llu or more, or lift it with ulimit -d unlimited\n"},
 };
 
+// glibc gives each thread that allocates an arena of its own and reserves 64
+// MiB of address space for each: two of Qt's threads (the X event reader,
+// D-Bus) took 128 MiB of a 256 MiB ulimit -v, so that a ten-megabyte paste
+// found no room. The program's threads allocate little: one arena for all.
+void shareOneArena()
+{
+#if defined(__GLIBC__)
+    mallopt(M_ARENA_MAX, 1);
+#endif
+}
+
 // Ends the program with one line when a resource limit is below what a start needs.
 void checkLimits()
 {
@@ -489,6 +503,7 @@ TSystemStart::TSystemStart(const char *argv0)
         std::exit(1);
     }
     checkLimits();
+    shareOneArena();
     keepSessionBusAway();
     knockOnDisplays();
     keepRuntimeFolderAway();
