@@ -105,6 +105,16 @@ TfmZorvel::TfmZorvel(QWidget *parent) : TForm(parent)
                 [this, key, cell] { Guarded([&] { CellShortCut(key, cell); }); });
     }
     Image1->SetRegions(cells);
+
+    // Alt+F4 closes the window as «Закрыть» does. Most X window managers take
+    // the key before it comes here and ask the window to close; on a bare X
+    // server, under twm, weston or sway none does. On Windows the key comes
+    // here first and closes the window here, instead of the system's default
+    // handling of it: one close either way.
+    auto *closeKey = new QShortcut(QKeyCombination(Qt::AltModifier, Qt::Key_F4), this, nullptr,
+                                   nullptr, Qt::WindowShortcut);
+    closeKey->setAutoRepeat(false);
+    connect(closeKey, &QShortcut::activated, this, [this] { close(); });
 }
 
 void TfmZorvel::bnAboutClick(QObject *)

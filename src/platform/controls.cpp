@@ -115,6 +115,7 @@ void TForm::showEvent(QShowEvent *event)
         FShown = true;
         if (FPosition == poScreenCenter)
             CentreOnScreen(this);
+        ActivateWhenShown(this);
         // The first tab stop takes the focus as if tabbed into, its text selected.
         if (!focusWidget())
             SelectNext(true);

@@ -44,6 +44,11 @@ bool ShowSystemErrorBox(const QString &caption, const QString &text, QWidget *ow
 // Called while the window is being shown, before it is mapped.
 void CentreOnScreen(QWidget *window);
 
+// Makes a top-level window active as it is shown where nothing else would (a
+// bare X server has no window manager to do it), so that its shortcuts work
+// from the start. Called while the window is being shown.
+void ActivateWhenShown(QWidget *window);
+
 // What screen readers need beyond Qt's own bridge on this system; heard tells
 // which accessibility events screen readers are to hear. Started once, by the
 // application, once Qt's application object exists.
