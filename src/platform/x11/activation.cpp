@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -31,31 +32,6 @@ TXcbReply<T> reply(T *p)
     return TXcbReply<T>(p, &std::free);
 }
 
-xcb_atom_t atomNamed(xcb_connection_t *connection, const std::string &name)
-{
-    const auto answer = reply(xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 1, uint16_t(name.size()), name.c_str()), nullptr));
-    return answer ? answer->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
-
-bool windowManagerRuns(xcb_connection_t *connection, int screenNumber, xcb_window_t root)
-{
-    if (const xcb_atom_t selection = atomNamed(connection, "WM_S" + std::to_string(screenNumber))) {
-        const auto owner = reply(xcb_get_selection_owner_reply(
-            connection, xcb_get_selection_owner(connection, selection), nullptr));
-        if (owner && owner->owner != XCB_WINDOW_NONE)
-            return true;
-    }
-    if (const xcb_atom_t check = atomNamed(connection, "_NET_SUPPORTING_WM_CHECK")) {
-        const auto property = reply(xcb_get_property_reply(
-            connection, xcb_get_property(connection, 0, root, check, XCB_ATOM_WINDOW, 0, 1),
-            nullptr));
-        if (property && xcb_get_property_value_length(property.get()) > 0)
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 void ActivateWhenShown(QWidget *window)
@@ -64,18 +40,42 @@ void ActivateWhenShown(QWidget *window)
     if (!x11 || !x11->connection())
         return; // Wayland and offscreen: the compositor gives the focus
     xcb_connection_t *connection = x11->connection();
-    // The screen the window is on, by its root window's place among the display's.
-    const auto tree = reply(xcb_query_tree_reply(
-        connection, xcb_query_tree(connection, xcb_window_t(window->winId())), nullptr));
-    if (!tree)
-        return;
-    int screenNumber = 0;
+    // Two round trips on the way to the first frame: the window's root and
+    // the atoms, then the selection's owner and the root's property.
+    const auto treeCookie = xcb_query_tree(connection, xcb_window_t(window->winId()));
+    const char checkName[] = "_NET_SUPPORTING_WM_CHECK";
+    const auto checkCookie = xcb_intern_atom(connection, 1, sizeof checkName - 1, checkName);
+    std::vector<xcb_window_t> roots;
+    std::vector<xcb_intern_atom_cookie_t> selectionCookies;
     for (auto screens = xcb_setup_roots_iterator(xcb_get_setup(connection)); screens.rem;
-         xcb_screen_next(&screens), ++screenNumber) {
-        if (screens.data->root != tree->root)
-            continue;
-        if (!windowManagerRuns(connection, screenNumber, tree->root))
-            window->activateWindow();
-        return;
+         xcb_screen_next(&screens)) {
+        const std::string name = "WM_S" + std::to_string(roots.size());
+        roots.push_back(screens.data->root);
+        selectionCookies.push_back(
+            xcb_intern_atom(connection, 0, uint16_t(name.size()), name.c_str()));
     }
+    const auto tree = reply(xcb_query_tree_reply(connection, treeCookie, nullptr));
+    const auto check = reply(xcb_intern_atom_reply(connection, checkCookie, nullptr));
+    xcb_atom_t selection = XCB_ATOM_NONE;
+    for (std::size_t i = 0; i < roots.size(); ++i) {
+        const auto atom = reply(xcb_intern_atom_reply(connection, selectionCookies[i], nullptr));
+        if (atom && tree && roots[i] == tree->root)
+            selection = atom->atom;
+    }
+    if (!tree || !check || selection == XCB_ATOM_NONE)
+        return;
+
+    // No such atom: no window manager has ever announced itself on this display.
+    const bool announced = check->atom != XCB_ATOM_NONE;
+    const auto ownerCookie = xcb_get_selection_owner(connection, selection);
+    const auto propertyCookie = xcb_get_property(
+        connection, 0, tree->root, announced ? check->atom : xcb_atom_t(XCB_ATOM_WM_NAME),
+        XCB_ATOM_WINDOW, 0, 1);
+    const auto owner = reply(xcb_get_selection_owner_reply(connection, ownerCookie, nullptr));
+    const auto property = reply(xcb_get_property_reply(connection, propertyCookie, nullptr));
+    const bool windowManager =
+        (owner && owner->owner != XCB_WINDOW_NONE) ||
+        (announced && property && xcb_get_property_value_length(property.get()) > 0);
+    if (!windowManager)
+        window->activateWindow();
 }
