@@ -284,10 +284,17 @@ const TNeededLimit NeededLimits[] = {
 // MiB of address space for each: two of Qt's threads (the X event reader,
 // D-Bus) took 128 MiB of a 256 MiB ulimit -v, so that a ten-megabyte paste
 // found no room. The program's threads allocate little: one arena for all.
+// And a block of a megabyte or more is mapped on its own, as glibc maps such
+// blocks until one has been freed (then it raises the threshold to the freed
+// block's size and serves the next from its heap, where a slightly larger one
+// no longer fits the hole: a long text's copies, Run's message with it, left
+// the heap 100 MB larger than what was in use at once). A mapped block goes
+// back to the system whole as it is freed, and grows in place.
 void shareOneArena()
 {
 #if defined(__GLIBC__)
     mallopt(M_ARENA_MAX, 1);
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
 #endif
 }
 
