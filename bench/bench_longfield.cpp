@@ -8,6 +8,14 @@
 // Prints one line per length:
 //   <chars> <median µs a key> <90th percentile µs> <idle % of a core> <paste ms>
 //   <KiB before> <KiB with> <KiB after>
+// Then, at 10^7 characters, Ctrl+Z and Ctrl+Shift+Z after a run of typing,
+// each timed until painted as the keys are:
+//   undo <median µs> <90th percentile µs> <slowest µs>
+//   redo <median µs> <90th percentile µs> <slowest µs>
+// and the resident memory after each step of a user's session with that text
+// (pasted, keys typed, undone and redone, Run pressed and its box closed, the
+// field cleared, undo and redo pressed again):
+//   rss <step> <KiB>
 #include "main.h"
 #include "platform/application.h"
 #include "platform/controls.h"
@@ -16,7 +24,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <sys/resource.h>
 
@@ -54,6 +64,92 @@ void settle()
     }
 }
 
+QString textOf(qsizetype length)
+{
+    const QString piece = QStringLiteral("Пример 12 текста ");
+    QString text;
+    text.reserve(length);
+    while (text.size() < length)
+        text += piece;
+    text.truncate(length);
+    return text;
+}
+
+void printTimes(const char *name, std::vector<double> micros)
+{
+    std::sort(micros.begin(), micros.end());
+    std::printf("%s %.1f %.1f %.1f\n", name, micros[micros.size() / 2],
+                micros[micros.size() * 9 / 10], micros.back());
+}
+
+// The resident memory once the program has been idle long enough to have
+// given freed memory back (it waits 200 ms after a long text's last edit).
+long restingKib()
+{
+    settle();
+    QTest::qWait(400);
+    return residentKib();
+}
+
+void printResident(const char *step)
+{
+    std::printf("rss %s %ld\n", step, restingKib());
+    std::fflush(stdout);
+}
+
+// Ten million characters through a user's session: paste, keys, undo and
+// redo, a Run with its box, clearing, undo and redo again.
+void session(TEdit *day, PaintWatch &watch, int keys)
+{
+    day->selectAll();
+    QTest::keyClick(day, Qt::Key_Delete);
+    printResident("start");
+    QGuiApplication::clipboard()->setText(textOf(10000000));
+    QTest::keyClick(day, Qt::Key_V, Qt::ControlModifier);
+    QGuiApplication::clipboard()->clear();
+    printResident("pasted");
+    for (int i = 0; i < keys; ++i)
+        QTest::keyClick(day, Qt::Key_5);
+    printResident("keys");
+
+    std::vector<double> undo, redo;
+    for (int i = 0; i < 20; ++i) {
+        undo.push_back(microsUntilPainted(
+            watch, [day] { QTest::keyClick(day, Qt::Key_Z, Qt::ControlModifier); }));
+        redo.push_back(microsUntilPainted(watch, [day] {
+            QTest::keyClick(day, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        }));
+    }
+    printTimes("undo", undo);
+    printTimes("redo", redo);
+    printResident("undone-redone");
+
+    // Run: the day is out of range, and its box quotes it; closed once up.
+    auto *run = fmZorvel->findChild<QPushButton *>(QStringLiteral("bnRun"));
+    QTimer closer;
+    closer.setInterval(50);
+    closer.callOnTimeout([&closer] {
+        if (QWidget *box = QApplication::activeModalWidget(); box && box->isVisible()) {
+            closer.stop();
+            box->close();
+        }
+    });
+    closer.start();
+    if (run)
+        run->click();
+    printResident("run-box");
+
+    day->setFocus();
+    day->selectAll();
+    QTest::keyClick(day, Qt::Key_Delete);
+    printResident("cleared");
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(day, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(day, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    }
+    printResident("undo-redo-after");
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -75,22 +171,13 @@ int main(int argc, char *argv[])
     day->setFocus();
     settle();
 
-    const QString piece = QStringLiteral("Пример 12 текста ");
     for (qsizetype length = 1000; length <= 10000000; length *= 10) {
         day->selectAll();
         QTest::keyClick(day, Qt::Key_Delete);
-        settle();
-        const long before = residentKib();
+        const long before = restingKib();
 
         QElapsedTimer pasting;
-        {
-            QString text;
-            text.reserve(length);
-            while (text.size() < length)
-                text += piece;
-            text.truncate(length);
-            QGuiApplication::clipboard()->setText(text);
-        }
+        QGuiApplication::clipboard()->setText(textOf(length));
         pasting.start();
         QTest::keyClick(day, Qt::Key_V, Qt::ControlModifier);
         settle();
@@ -113,12 +200,12 @@ int main(int argc, char *argv[])
 
         day->selectAll();
         QTest::keyClick(day, Qt::Key_Delete);
-        settle();
-        const long after = residentKib();
+        const long after = restingKib();
         std::printf("%lld %.1f %.1f %.2f %.1f %ld %ld %ld\n", static_cast<long long>(length),
                     micros[micros.size() / 2], micros[micros.size() * 9 / 10], idlePercent, pasteMs,
                     before, with, after);
         std::fflush(stdout);
     }
+    session(day, watch, keys);
     return 0;
 }

@@ -93,17 +93,38 @@ echo "(repaint 90th percentile $(awk -v t="$rp90" 'BEGIN { printf "%.2f ms", t /
 # A date field with 10^3 to 10^7 characters: a key typed at the end of the
 # text until it is painted, and the CPU the focused field takes while its
 # cursor blinks.
+grep -E '^[0-9]' "$out/longfield" >"$out/lengths"
 while read -r chars key_us key_p90 idle _ _ _ _; do
     exp=$(awk -v n="$chars" 'BEGIN { printf "1e%d", int(log(n) / log(10) + 0.5) }')
     row "Keys in a field, $exp chars" "$(awk -v t="$key_us" 'BEGIN { printf "%.0f /s", 1e6 / t }')" "-" "-" \
         ">= 60 /s (a key a frame)" "$(met "$key_us" 16700)"
     row "  idle CPU, focused" "$idle %" "-" "-" "< 1 % of a core" "$(met "$idle" 1)"
-done <"$out/longfield"
-key_short=$(awk '$1 == 100000 { print $2 }' "$out/longfield")
-key_long=$(awk '$1 == 10000000 { print $2 }' "$out/longfield")
+done <"$out/lengths"
+key_short=$(awk '$1 == 100000 { print $2 }' "$out/lengths")
+key_long=$(awk '$1 == 10000000 { print $2 }' "$out/lengths")
 key_ratio=$(ratio "$key_long" "$key_short")
 row "Key at 1e7 vs 1e5 chars" "$key_long us" "$key_short us" "$key_ratio" "<= 1.5 x (flat)" "$(met "$key_ratio" 1.5)"
+# Ctrl+Z and Ctrl+Shift+Z at 10^7 characters, after a run of typing: the
+# slowest of 20 against a frame.
+for step in undo redo; do
+    read -r _ med p90 worst < <(grep "^$step " "$out/longfield")
+    name=$([[ $step == undo ]] && echo "Ctrl+Z, 1e7 chars" || echo "Ctrl+Shift+Z, 1e7 chars")
+    row "$name" "$(awk -v t="$med" 'BEGIN { printf "%.2f ms", t / 1e3 }')" "-" "-" \
+        "slowest <= 16.7 ms" "$(met "$worst" 16700)"
+done
 echo "(a field's resident memory in KiB, before / with the text / after clearing it:"
 awk '{ printf "  %d chars: %d / %d / %d, paste %.1f ms, key 90th percentile %.2f ms\n", $1, $6, $7, $8, $5, $3 / 1e3 }' \
-    "$out/longfield"
+    "$out/lengths"
 echo ")"
+# Resident memory through a session with 10^7 characters: back near the start
+# once the text has gone.
+awk '$1 == "rss" { kib[$2] = $3; order[++n] = $2 }
+    END {
+        printf "(resident memory with 1e7 chars, KiB:"
+        for (i = 1; i <= n; ++i) printf " %s %d%s", order[i], kib[order[i]], i < n ? "," : ""
+        print ")"
+    }' "$out/longfield"
+start_kib=$(awk '$1 == "rss" && $2 == "start" { print $3 }' "$out/longfield")
+end_kib=$(awk '$1 == "rss" && $2 == "undo-redo-after" { print $3 }' "$out/longfield")
+row "Memory after a 1e7-char session" "$end_kib KiB" "$start_kib KiB" "$(ratio "$end_kib" "$start_kib")" \
+    "<= 1.05 x before" "$(met "$(ratio "$end_kib" "$start_kib")" 1.05)"

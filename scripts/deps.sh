@@ -28,7 +28,7 @@ if ((${release:-12} >= 13)); then liberation=fonts-liberation; else liberation=f
 declare -A GROUP
 GROUP[build]="cmake g++ make ninja-build pkg-config qt6-base-dev libgl-dev libxcb1-dev libxau-dev libx11-dev"
 GROUP[run]="qt6-qpa-plugins $liberation fonts-dejavu-core"
-GROUP[test]="qt6-wayland xvfb xauth x11-xserver-utils x11-utils openbox mutter kwin-x11 kwin-style-breeze xfwm4 metacity icewm fluxbox xdotool imagemagick dbus-x11 at-spi2-core python3-pyatspi python3-pil desktop-file-utils appstream orca speech-dispatcher procps libglib2.0-bin locales"
+GROUP[test]="qt6-wayland xvfb xauth x11-xserver-utils x11-utils openbox mutter kwin-x11 kwin-style-breeze xfwm4 metacity icewm fluxbox twm xdotool imagemagick dbus-x11 at-spi2-core python3-pyatspi python3-pil desktop-file-utils appstream orca speech-dispatcher procps libglib2.0-bin locales"
 # The unversioned names follow each release's default LLVM (14 on Debian 12, 19 on 13).
 GROUP[fuzz]="clang libclang-rt-dev llvm"
 GROUP[bench]="libbenchmark-dev time"

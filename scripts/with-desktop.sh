@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a command on a private virtual desktop: Xvfb, a session bus with the
 # accessibility bus, and a window manager (openbox, or ZORVEL_WM: mutter,
-# kwin_x11, xfwm4, metacity, icewm or fluxbox).
+# kwin_x11, xfwm4, metacity, icewm, fluxbox, twm, or none for the bare X
+# server).
 #   [ZORVEL_WM=NAME] scripts/with-desktop.sh COMMAND [ARGS...]
 # Every run gets a display, buses and configuration of its own, so several runs
 # can go on side by side. Exits with the command's status, or with 77 after one
@@ -17,13 +18,14 @@ wm=${ZORVEL_WM:-openbox}
 case $wm in
 mutter) wm_command=(mutter --x11 --replace) wm_package=mutter ;;
 kwin_x11) wm_command=(kwin_x11 --replace) wm_package=kwin-x11 ;;
-xfwm4 | metacity | icewm | fluxbox | openbox) wm_command=("$wm") wm_package=$wm ;;
+xfwm4 | metacity | icewm | fluxbox | openbox | twm) wm_command=("$wm") wm_package=$wm ;;
+none) wm_command=() ;;
 *)
     echo "with-desktop.sh: unknown window manager '$wm'" >&2
     exit 2
     ;;
 esac
-need "${wm_command[0]}" "$wm_package"
+((${#wm_command[@]} == 0)) || need "${wm_command[0]}" "$wm_package"
 need xprop x11-utils
 atspi_launcher=/usr/libexec/at-spi-bus-launcher
 [[ -x $atspi_launcher ]] || missing+=("$atspi_launcher (package at-spi2-core)")
@@ -94,8 +96,10 @@ export DBUS_SESSION_BUS_ADDRESS
 
 "$atspi_launcher" --launch-immediately >"$workdir/atspi.log" 2>&1 &
 pids+=($!)
-"${wm_command[@]}" >"$workdir/wm.log" 2>&1 &
-pids+=($!)
+if ((${#wm_command[@]})); then
+    "${wm_command[@]}" >"$workdir/wm.log" 2>&1 &
+    pids+=($!)
+fi
 
 # Wait until the accessibility bus is announced and the window manager owns the screen.
 bus_up=false
@@ -108,9 +112,18 @@ for _ in $(seq 800); do
     sleep 0.025
 done
 $bus_up || fail "the accessibility bus did not start" "$workdir/atspi.log"
+# twm sets no EWMH property; it colours the root's _MIT_PRIORITY_COLORS once
+# it has taken the screen.
+wm_owns_screen() {
+    case $wm in
+    none) true ;;
+    twm) xprop -root _MIT_PRIORITY_COLORS 2>/dev/null | grep -q ' = ' ;;
+    *) xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ;;
+    esac
+}
 wm_up=false
 for _ in $(seq 800); do
-    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+    if wm_owns_screen; then
         wm_up=true
         break
     fi

@@ -8,6 +8,8 @@ const std::array<QKeyCombination, 9> CellKeys = {
     Qt::ControlModifier | Qt::Key_9,
 };
 
+const QKeyCombination CloseKey = Qt::AltModifier | Qt::Key_F4;
+
 const QList<TWindowKey> WindowKeys = {
     {u"Tab, Shift+Tab",
      u"anywhere",
@@ -44,6 +46,12 @@ const QList<TWindowKey> WindowKeys = {
      u"Ctrl+1 ... Ctrl+9", u"Ctrl+1 ... Ctrl+9",
      QList<QKeyCombination>(CellKeys.begin(), CellKeys.end())},
     {u"a left click", u"on a cell of the square", u"the cell's reading", {}, {}, {}},
-    {u"Alt+F4", u"anywhere", u"closes the window, as «Закрыть» does", u"Alt+F4", u"Alt+F4", {}},
+    {u"Alt+F4",
+     u"anywhere",
+     u"closes the window, as «Закрыть» does, also where the window manager binds no such key (none "
+     u"at all, twm, weston, sway)",
+     u"Alt+F4",
+     u"Alt+F4",
+     {CloseKey}},
     {u"Enter, Esc", u"in a message box", u"closes it", {}, {}, {}},
 };

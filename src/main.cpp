@@ -121,6 +121,15 @@ TfmZorvel::TfmZorvel(QWidget *parent) : TForm(parent)
     // Where Am I reads, names the keys that read the cells, after its hint.
     // Its focus says it too, the other controls' do not.
     bnRun->setAccessibleDescription(bnRun->toolTip() + u". "_s + CellKeysText);
+
+    // Alt+F4 closes the window as «Закрыть» does. Most X window managers take
+    // the key before it comes here and ask the window to close; on a bare X
+    // server, under twm, weston or sway none does. On Windows the key comes
+    // here first and closes the window here, instead of the system's default
+    // handling of it: one close either way.
+    auto *closeKey = new QShortcut(CloseKey, this, nullptr, nullptr, Qt::WindowShortcut);
+    closeKey->setAutoRepeat(false);
+    connect(closeKey, &QShortcut::activated, this, [this] { close(); });
 }
 
 void TfmZorvel::bnAboutClick(QObject *)

@@ -62,6 +62,7 @@ private slots:
     void keysDoAsQtsLineEdit();
     void showsItselfOnlyWhileLong();
     void bigPasteKeepsNoUndoRecord();
+    void undoAndRedoAtLength();
     void cursorShownAtAnyLength();
     void inputMethodsSeeTheTextAroundTheCursor();
 
@@ -143,6 +144,38 @@ void TstLongText::keysDoAsQtsLineEdit_data()
                                          Ctrl(Qt::Key_Z),
                                          Ctrl(Qt::Key_Z),
                                          {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier}};
+    const TKey redo = {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier};
+    QTest::newRow("backspaces undone and redone as one")
+        << 70
+        << TKeys{
+               {Qt::Key_Backspace}, {Qt::Key_Backspace}, {Qt::Key_Backspace}, Ctrl(Qt::Key_Z), redo,
+               Ctrl(Qt::Key_Z)};
+    QTest::newRow("deletes, then typed")
+        << 70 << TKeys{{Qt::Key_Delete}, {Qt::Key_Delete}, {{}, {}, u"xy"_s},
+                       Ctrl(Qt::Key_Z),  Ctrl(Qt::Key_Z),  redo};
+    QTest::newRow("typed over a selection, undone")
+        << 60
+        << TKeys{Shift(Qt::Key_Right), Shift(Qt::Key_Right), {{}, {}, u"qw"_s}, Ctrl(Qt::Key_Z)};
+    QTest::newRow("selection deleted, typed, undone")
+        << 60 << TKeys{Shift(Qt::Key_Left), Shift(Qt::Key_Left), {Qt::Key_Delete},
+                       {{}, {}, u"7"_s},    Ctrl(Qt::Key_Z),     redo};
+    QTest::newRow("word deleted, undone") << 104 << TKeys{Ctrl(Qt::Key_Backspace), Ctrl(Qt::Key_Z)};
+    QTest::newRow("cut, undone, redone") << 80
+                                         << TKeys{Shift(Qt::Key_Right), Shift(Qt::Key_Right),
+                                                  Ctrl(Qt::Key_X), Ctrl(Qt::Key_Z), redo};
+    QTest::newRow("typed around a cursor move") << 70 << TKeys{{{}, {}, u"ab"_s},
+                                                               {Qt::Key_Left},
+                                                               {{}, {}, u"c"_s},
+                                                               Ctrl(Qt::Key_Z),
+                                                               Ctrl(Qt::Key_Z),
+                                                               redo,
+                                                               redo};
+    QTest::newRow("pasted, typed, undone")
+        << 90 << TKeys{Shift(Qt::Key_Left), Shift(Qt::Key_Left), Ctrl(Qt::Key_C), {Qt::Key_End},
+                       Ctrl(Qt::Key_V),     {{}, {}, u"5"_s},    Ctrl(Qt::Key_Z), Ctrl(Qt::Key_Z)};
+    QTest::newRow("undone past the start, a new edit drops the redo")
+        << 70 << TKeys{{{}, {}, u"a"_s}, Ctrl(Qt::Key_Z), Ctrl(Qt::Key_Z), {{}, {}, u"b"_s}, redo,
+                       Ctrl(Qt::Key_Z)};
     QTest::newRow("cut, paste") << 80
                                 << TKeys{Shift(Qt::Key_Right),
                                          Shift(Qt::Key_Right),
@@ -215,6 +248,52 @@ void TstLongText::bigPasteKeepsNoUndoRecord()
     QCOMPARE(FEdit->text(), u"107"_s + longText(10000));
     press(FEdit, {Ctrl(Qt::Key_Z)});
     QCOMPARE(FEdit->text(), u"107"_s + longText(10000));
+}
+
+void TstLongText::undoAndRedoAtLength()
+{
+    // Ten million characters, undone and redone in the field's own history
+    // without handing the text to Qt's display; an undo that makes the text
+    // short again stays in that history, and redo brings the long text back.
+    const QString text = longText(10000000);
+    FEdit->setText(text);
+    FEdit->setCursorPosition(5000000);
+    const TKey redo = {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier};
+    press(FEdit, {{{}, {}, u"ab"_s}, {Qt::Key_Backspace}});
+    QCOMPARE(FEdit->text().size(), text.size() + 1);
+    press(FEdit, {Ctrl(Qt::Key_Z)});
+    QCOMPARE(FEdit->text().mid(5000000, 3), u"ab"_s + text[5000000]);
+    QCOMPARE(FEdit->cursorPosition(), 5000002);
+    press(FEdit, {Ctrl(Qt::Key_Z)});
+    QCOMPARE(FEdit->text(), text);
+    QCOMPARE(FEdit->cursorPosition(), 5000000);
+    QVERIFY(FEdit->LongTextBox(0));
+    QVERIFY(FEdit->displayText().isEmpty());
+    press(FEdit, {redo, redo});
+    QCOMPARE(FEdit->text().mid(5000000, 2), u"a"_s + text[5000000]);
+    QCOMPARE(FEdit->cursorPosition(), 5000001);
+
+    // Four thousand characters removed from a text of 5,000, which leaves it
+    // short: undone, redone and undone again.
+    const QString middle = longText(5000);
+    FEdit->setText(middle);
+    FEdit->setSelection(500, 4000);
+    press(FEdit, {{Qt::Key_Delete}});
+    QVERIFY(!FEdit->LongTextBox(0));
+    press(FEdit, {Ctrl(Qt::Key_Z)});
+    QCOMPARE(FEdit->text(), middle);
+    QCOMPARE(FEdit->selectedText(), middle.mid(500, 4000));
+    press(FEdit, {redo});
+    QCOMPARE(FEdit->text(), middle.left(500) + middle.mid(4500));
+    press(FEdit, {Ctrl(Qt::Key_Z)});
+    QCOMPARE(FEdit->text(), middle);
+    // A key typed by Qt's own display hands undo back to Qt's history, which
+    // undoes the key with the removal before it, as its own grouping has it.
+    FEdit->setSelection(500, 4000);
+    press(FEdit, {{Qt::Key_Delete}, {{}, {}, u"9"_s}});
+    QCOMPARE(FEdit->text(), middle.left(500) + u"9"_s + middle.mid(4500));
+    press(FEdit, {Ctrl(Qt::Key_Z)});
+    QCOMPARE(FEdit->text(), middle);
 }
 
 void TstLongText::cursorShownAtAnyLength()

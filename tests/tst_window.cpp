@@ -497,6 +497,10 @@ void TestWindow::buttonKeys_data()
     QTest::newRow("Alt+Shift+П in a field") << u"edYear"_s << 0x41F << altShift << u"run"_s;
     QTest::newRow("Alt+О in a field") << u"edMonth"_s << 0x41E << alt << u"about"_s;
     QTest::newRow("Alt+З on a button") << u"bnRun"_s << 0x417 << alt << u"close"_s;
+    // Where the window manager leaves Alt+F4 to the window (none at all, twm).
+    QTest::newRow("Alt+F4 in a field") << u"edYear"_s << int(Qt::Key_F4) << alt << u"close"_s;
+    QTest::newRow("Alt+F4 on a button") << u"bnAbout"_s << int(Qt::Key_F4) << alt << u"close"_s;
+    QTest::newRow("F4 alone") << u"edDay"_s << int(Qt::Key_F4) << none << u"nothing"_s;
     QTest::newRow("П alone on a button") << u"bnAbout"_s << 0x41F << none << u"run"_s;
     QTest::newRow("О alone on a button")
         << u"bnRun"_s << 0x41E << int(Qt::ShiftModifier) << u"about"_s;

@@ -70,8 +70,12 @@ void showBox(const QString &text, TMessageForm::Kind kind)
 {
     const QString caption = Application ? Application->Title() : QString();
     const QPointer<QWidget> owner = QApplication::activeWindow();
-    TMessageForm box(caption, text, kind, owner);
-    box.exec();
+    {
+        TMessageForm box(caption, text, kind, owner);
+        box.exec();
+    }
+    // A box may have laid out a long text (a field's, quoted).
+    GiveBackFreedMemory();
     // Qt leaves the window the box interrupted to the window system to
     // activate again; with no window manager (the offscreen platform, a bare X
     // server) none would be active and typing would go nowhere.

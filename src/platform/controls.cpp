@@ -115,6 +115,7 @@ void TForm::showEvent(QShowEvent *event)
         FShown = true;
         if (FPosition == poScreenCenter)
             CentreOnScreen(this);
+        ActivateWhenShown(this);
         // The first tab stop takes the focus as if tabbed into, its text selected.
         if (!focusWidget())
             SelectNext(true);
@@ -204,7 +205,7 @@ void TEdit::mouseDoubleClickEvent(QMouseEvent *event)
 
 void TEdit::contextMenuEvent(QContextMenuEvent *event)
 {
-    FLongText->Active() ? FLongText->ContextMenu(event) : QLineEdit::contextMenuEvent(event);
+    FLongText->OwnsUndo() ? FLongText->ContextMenu(event) : QLineEdit::contextMenuEvent(event);
 }
 
 QVariant TEdit::inputMethodQuery(Qt::InputMethodQuery query) const
@@ -282,9 +283,10 @@ void TEdit::keyPressEvent(QKeyEvent *event)
     Fire(OnKeyPress, this, key);
     if (key.isNull())
         event->accept();
-    else if (key != typed)
-        insert(QString(key));
-    else
+    else if (key != typed) {
+        if (!FLongText->Type(QString(key)))
+            insert(QString(key));
+    } else
         passOn(event);
 }
 

@@ -1,4 +1,5 @@
 #include "longtext.h"
+#include "system.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -114,6 +115,24 @@ constexpr TMove Moves[] = {
     {QKeySequence::SelectPreviousWord, true, false, true},
 };
 
+// A key that types its text, as Qt's line edit takes it (QInputControl's
+// isAcceptableInput).
+bool isTyped(const QKeyEvent *event)
+{
+    const QString text = event->text();
+    if (text.isEmpty())
+        return false;
+    const QChar c = text.front();
+    if (c.category() == QChar::Other_Format)
+        return true;
+    if (event->modifiers() == Qt::ControlModifier ||
+        event->modifiers() == (Qt::ShiftModifier | Qt::ControlModifier))
+        return false;
+    if (c.isPrint() || c.category() == QChar::Other_PrivateUse)
+        return true;
+    return c.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate();
+}
+
 const TMove *moveFor(QKeyEvent *event)
 {
     const auto found = std::ranges::find_if(
@@ -127,8 +146,12 @@ TLongText::TLongText(QLineEdit *edit, std::function<QRect()> textRect)
     : QObject(edit), FEdit(edit), FTextRect(std::move(textRect))
 {
     connect(edit, &QLineEdit::textChanged, this, &TLongText::textChanged);
+    connect(edit, &QLineEdit::textEdited, this, [this] { FEdited = true; });
     connect(edit, &QLineEdit::cursorPositionChanged, this, &TLongText::cursorMoved);
     connect(edit, &QLineEdit::selectionChanged, this, &TLongText::cursorMoved);
+    FGiveBack.setSingleShot(true);
+    FGiveBack.setInterval(200);
+    FGiveBack.callOnTimeout(this, [] { GiveBackFreedMemory(); });
     FBlink.setInterval(QGuiApplication::styleHints()->cursorFlashTime() / 2);
     FBlink.callOnTimeout(this, [this] {
         if (!FEdit->hasFocus()) {
@@ -171,12 +194,51 @@ void TLongText::setActive(bool active)
     FEdit->update();
 }
 
+bool TLongText::OwnsUndo() const
+{
+    return Active() || !FHistory.empty();
+}
+
 void TLongText::textChanged()
 {
     FShown.reset();
     if (FSwitching)
         return;
+    const bool edited = std::exchange(FEdited, false);
+    if (!FEditing) {
+        // An edit of Qt's own, or a new text: Qt's history is in charge again,
+        // except for an edit that makes a short text long, which begins ours.
+        forgetHistory();
+        const QString text = FEdit->text();
+        if (edited && FShortKnown && text.size() > LongFrom) {
+            const qsizetype shortest = std::min(FShort.size(), text.size());
+            qsizetype prefix = 0;
+            while (prefix < shortest && FShort[prefix] == text[prefix])
+                ++prefix;
+            qsizetype suffix = 0;
+            while (suffix < shortest - prefix &&
+                   FShort[FShort.size() - 1 - suffix] == text[text.size() - 1 - suffix])
+                ++suffix;
+            const qsizetype inserted = text.size() - prefix - suffix;
+            if (inserted <= BigEdit) {
+                TEditRecord edit{int(prefix),
+                                 FShort.mid(prefix, FShort.size() - prefix - suffix),
+                                 text.mid(prefix, inserted),
+                                 TEditKind::Other,
+                                 FCursor,
+                                 FAnchor};
+                if (edit.Removed.isEmpty() && edit.Pos == FCursor && FCursor == FAnchor)
+                    edit.Kind = TEditKind::Typing;
+                record(std::move(edit));
+            }
+        }
+    }
     const qsizetype length = FEdit->text().size();
+    if (!FShortKnown || length > LongFrom)
+        FGiveBack.start();
+    // Never a share of a long text, which would be copied whole at its next edit.
+    FShortKnown = length <= LongFrom;
+    FShort = FShortKnown ? FEdit->text() : QString();
     if (length > LongFrom)
         setActive(true);
     else if (length <= LongFrom / 2)
@@ -186,6 +248,8 @@ void TLongText::textChanged()
 
 void TLongText::cursorMoved()
 {
+    FCursor = FEdit->cursorPosition();
+    FAnchor = anchor();
     if (!Active())
         return;
     FCursorOn = true;
@@ -433,17 +497,26 @@ void TLongText::moveTo(int position, bool mark)
     }
 }
 
-void TLongText::replaceSelection(const QString &text)
+void TLongText::replaceSelection(const QString &text, TEditKind kind)
 {
     const int start = FEdit->hasSelectedText() ? FEdit->selectionStart() : FEdit->cursorPosition();
     const int end = FEdit->hasSelectedText() ? FEdit->selectionEnd() : start;
+    replace(start, end, text, kind);
+}
+
+void TLongText::replace(int start, int end, const QString &text, TEditKind kind)
+{
+    if (start == end && text.isEmpty())
+        return;
     if (text.size() <= BigEdit && end - start <= BigEdit) {
-        if (end > start && text.isEmpty())
-            FEdit->del();
-        else
-            FEdit->insert(text);
+        TEditRecord edit{
+            start,   FEdit->text().mid(start, end - start), text, kind, FEdit->cursorPosition(),
+            anchor()};
+        replaceRange(start, end, text);
+        record(std::move(edit));
         return;
     }
+    forgetHistory();
     // A string of its own size: one cut down in place keeps its whole capacity.
     QString result;
     {
@@ -459,13 +532,93 @@ void TLongText::replaceSelection(const QString &text)
     FEdit->setCursorPosition(start + int(text.size()));
 }
 
-void TLongText::removeTo(int position)
+// The edit itself, through Qt's line edit, which keeps the text.
+void TLongText::replaceRange(int start, int end, const QString &text)
+{
+    FEditing = true;
+    Prepare(text.size() - (end - start));
+    FEdit->setSelection(start, end - start);
+    if (text.isEmpty())
+        FEdit->del();
+    else
+        FEdit->insert(text);
+    FEditing = false;
+}
+
+void TLongText::record(TEditRecord edit)
+{
+    FHistory.erase(FHistory.begin() + qsizetype(FDone), FHistory.end());
+    // A run of typing, Backspace or Delete, with the cursor left where the last
+    // step of it put it, undoes as one, also after a removed selection.
+    if (!FHistory.empty()) {
+        TEditRecord &last = FHistory.back();
+        const int lastEnd = last.Pos + int(last.Inserted.size());
+        const bool run = edit.Kind == TEditKind::Typing || edit.Kind == TEditKind::Backspace ||
+                         edit.Kind == TEditKind::Delete;
+        bool merged = false;
+        if (run && (last.Kind == edit.Kind || last.Kind == TEditKind::RemoveSelection) &&
+            edit.Cursor == lastEnd && edit.Anchor == lastEnd) {
+            if (edit.Kind == TEditKind::Typing && edit.Removed.isEmpty() && edit.Pos == lastEnd) {
+                last.Inserted += edit.Inserted;
+                merged = true;
+            } else if (edit.Kind == TEditKind::Backspace && last.Inserted.isEmpty() &&
+                       edit.Pos + edit.Removed.size() == last.Pos) {
+                last.Pos = edit.Pos;
+                last.Removed.prepend(edit.Removed);
+                merged = true;
+            } else if (edit.Kind == TEditKind::Delete && last.Inserted.isEmpty() &&
+                       edit.Pos == last.Pos) {
+                last.Removed += edit.Removed;
+                merged = true;
+            }
+        }
+        if (merged) {
+            last.Kind = edit.Kind;
+            FDone = FHistory.size();
+            return;
+        }
+    }
+    FHistory.push_back(std::move(edit));
+    FDone = FHistory.size();
+}
+
+void TLongText::forgetHistory()
+{
+    FHistory.clear();
+    FHistory.shrink_to_fit();
+    FDone = 0;
+}
+
+bool TLongText::canUndo() const
+{
+    return !FEdit->isReadOnly() && FDone > 0;
+}
+
+bool TLongText::canRedo() const
+{
+    return !FEdit->isReadOnly() && FDone < FHistory.size();
+}
+
+void TLongText::removeTo(int position, TEditKind kind)
 {
     const int cursor = FEdit->cursorPosition();
     if (position == cursor)
         return;
+    if (kind == TEditKind::Backspace || kind == TEditKind::Delete) {
+        replace(std::min(cursor, position), std::max(cursor, position), {}, kind);
+        return;
+    }
+    // As Qt's line edit: the stretch selected first, so that undo selects it again.
     FEdit->setSelection(cursor, position - cursor);
-    replaceSelection({});
+    replaceSelection({}, kind);
+}
+
+bool TLongText::Type(const QString &text)
+{
+    if (!Active() || FEdit->isReadOnly())
+        return false;
+    replaceSelection(text, TEditKind::Typing);
+    return true;
 }
 
 void TLongText::copy(int mode) const
@@ -484,20 +637,26 @@ void TLongText::cut()
     if (FEdit->isReadOnly() || !FEdit->hasSelectedText())
         return;
     copy(QClipboard::Clipboard);
-    replaceSelection({});
+    replaceSelection({}, TEditKind::RemoveSelection);
 }
 
 void TLongText::undoOrRedo(bool undo)
 {
-    // Qt's undo history belongs to the normal display; while NoEcho shows,
-    // undo clears the field instead.
-    setActive(false);
-    if (undo)
-        FEdit->undo();
-    else
-        FEdit->redo();
-    // Back to showing it here, also when there was nothing to undo.
-    textChanged();
+    if (undo ? !canUndo() : !canRedo())
+        return;
+    // The step's cursor and selection come back with it, as in Qt's line edit.
+    if (undo) {
+        const TEditRecord &edit = FHistory[--FDone];
+        replaceRange(edit.Pos, edit.Pos + int(edit.Inserted.size()), edit.Removed);
+        if (edit.Anchor != edit.Cursor)
+            FEdit->setSelection(edit.Anchor, edit.Cursor - edit.Anchor);
+        else
+            FEdit->setCursorPosition(edit.Cursor);
+    } else {
+        const TEditRecord &edit = FHistory[FDone++];
+        replaceRange(edit.Pos, edit.Pos + int(edit.Removed.size()), edit.Inserted);
+        FEdit->setCursorPosition(edit.Pos + int(edit.Inserted.size()));
+    }
 }
 
 bool TLongText::KeyPress(QKeyEvent *event)
@@ -509,6 +668,13 @@ bool TLongText::KeyPress(QKeyEvent *event)
         if (clip.size() <= BigEdit && FEdit->text().size() + clip.size() <= LongFrom)
             return false;
         replaceSelection(clip);
+        return true;
+    }
+    if (event == QKeySequence::Undo || event == QKeySequence::Redo) {
+        if (!OwnsUndo())
+            return false;
+        undoOrRedo(event == QKeySequence::Undo);
+        event->accept();
         return true;
     }
     if (!Active())
@@ -530,22 +696,19 @@ bool TLongText::KeyPress(QKeyEvent *event)
         copy(QClipboard::Clipboard);
     else if (event == QKeySequence::Cut)
         cut();
-    else if (event == QKeySequence::Undo || event == QKeySequence::Redo) {
-        if (editable)
-            undoOrRedo(event == QKeySequence::Undo);
-    } else if (const TMove *move = moveFor(event)) {
+    else if (const TMove *move = moveFor(event)) {
         moveTo(move->Word ? word(move->Forward) : character(move->Forward), move->Select);
     } else if (event == QKeySequence::Delete) {
         if (editable && selected)
-            replaceSelection({});
+            replaceSelection({}, TEditKind::RemoveSelection);
         else if (editable)
-            removeTo(character(true));
+            removeTo(character(true), TEditKind::Delete);
     } else if (event == QKeySequence::DeleteEndOfWord) {
         if (editable)
-            removeTo(word(true));
+            removeTo(word(true), TEditKind::RemoveSelection);
     } else if (event == QKeySequence::DeleteStartOfWord) {
         if (editable)
-            removeTo(word(false));
+            removeTo(word(false), TEditKind::RemoveSelection);
     } else if (event == QKeySequence::DeleteEndOfLine ||
                event == QKeySequence::DeleteCompleteLine) {
         if (editable) {
@@ -554,12 +717,23 @@ bool TLongText::KeyPress(QKeyEvent *event)
             else
                 moveTo(length, true);
             copy(QClipboard::Clipboard);
-            replaceSelection({});
+            replaceSelection({}, TEditKind::RemoveSelection);
         }
-    } else if (selected && editable && FEdit->selectionLength() > BigEdit &&
-               (event->key() == Qt::Key_Backspace ||
-                (!event->text().isEmpty() && event->text().front().isPrint()))) {
-        replaceSelection(event->key() == Qt::Key_Backspace ? QString() : event->text());
+    } else if (event->key() == Qt::Key_Backspace && !(event->modifiers() & Qt::ControlModifier)) {
+        // One character back, a surrogate pair whole, as Qt's line edit removes it.
+        if (editable && selected)
+            replaceSelection({}, TEditKind::RemoveSelection);
+        else if (editable && cursor > 0) {
+            const auto pair = [&] {
+                const QString text = FEdit->text();
+                return cursor > 1 && text[cursor - 1].isLowSurrogate() &&
+                       text[cursor - 2].isHighSurrogate();
+            };
+            removeTo(cursor - (pair() ? 2 : 1), TEditKind::Backspace);
+        }
+    } else if (isTyped(event)) {
+        if (editable)
+            replaceSelection(event->text(), TEditKind::Typing);
     } else {
         return false;
     }
@@ -633,11 +807,13 @@ void TLongText::ContextMenu(QContextMenuEvent *event)
     for (QAction *action : menu->actions()) {
         const QString name = action->objectName();
         std::function<void()> act;
-        if (name == u"edit-undo")
+        if (name == u"edit-undo") {
             act = [this] { undoOrRedo(true); };
-        else if (name == u"edit-redo")
+            action->setEnabled(canUndo());
+        } else if (name == u"edit-redo") {
             act = [this] { undoOrRedo(false); };
-        else if (name == u"edit-cut") {
+            action->setEnabled(canRedo());
+        } else if (name == u"edit-cut") {
             act = [this] { cut(); };
             action->setEnabled(editable && selected);
         } else if (name == u"edit-copy") {
@@ -646,7 +822,7 @@ void TLongText::ContextMenu(QContextMenuEvent *event)
         } else if (name == u"edit-paste")
             act = [this] { replaceSelection(QGuiApplication::clipboard()->text()); };
         else if (name == u"edit-delete")
-            act = [this] { replaceSelection({}); };
+            act = [this] { replaceSelection({}, TEditKind::RemoveSelection); };
         if (act) {
             action->disconnect(FEdit);
             connect(action, &QAction::triggered, this, act);

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QContextMenuEvent;
 class QKeyEvent;
@@ -20,9 +21,16 @@ class QTextLayout;
 // paint, the cursor's blink included (QWidgetLineControl::redoTextLayout,
 // QLineEdit::paintEvent), so 100,000 typed characters took minutes. Above
 // LongFrom characters the field goes into Qt's NoEcho mode, which keeps Qt's
-// text, cursor, selection, undo and editing but lays out nothing, and this
-// shows the stretch in view and edits it; below half of LongFrom, Qt shows it
-// again. Can go once Qt's line edit lays out only the text in view.
+// text, cursor, selection and editing but lays out nothing, and this shows the
+// stretch in view and edits it; below half of LongFrom, Qt shows it again. Can
+// go once Qt's line edit lays out only the text in view.
+//
+// Qt's undo belongs to its normal display (in NoEcho mode it clears the field)
+// and edits the whole text a character at a time: 0.5 to 1.4 s at ten million
+// characters. Once the text grows long, undo and redo use this class's own
+// history, grouped as Qt groups its own (a run of typing, of Backspace or of
+// Delete, a paste, a removed selection with what was typed over it), until Qt's
+// line edit itself makes an edit.
 class TLongText : public QObject
 {
 public:
@@ -35,11 +43,16 @@ public:
     static constexpr qsizetype LongFrom = 4096;
 
     bool Active() const;
+    // Undo and redo are this class's (the text is long, or was made short by
+    // an undo or an edit of this class's), not Qt's.
+    bool OwnsUndo() const;
     // Before a text of the given length replaces or joins the field's text.
     void Prepare(qsizetype incoming);
 
     void Paint(QPainter &painter);
     bool KeyPress(QKeyEvent *event);
+    // Types text at the cursor as a key would; false while Qt shows the text.
+    bool Type(const QString &text);
     void MousePress(QMouseEvent *event);
     void MouseMove(QMouseEvent *event);
     void MouseRelease(QMouseEvent *event);
@@ -59,6 +72,16 @@ public:
     QVariant InputMethodQuery(Qt::InputMethodQuery query) const;
 
 private:
+    // What an edit did, for grouping: the keys whose runs undo as one.
+    enum class TEditKind
+    {
+        Other,
+        Typing,
+        Backspace,
+        Delete,
+        RemoveSelection
+    };
+
     void textChanged();
     void cursorMoved();
     void setActive(bool active);
@@ -69,11 +92,30 @@ private:
     qreal xOf(int offset) const;
     int anchor() const;
     void moveTo(int position, bool mark);
-    void removeTo(int position);
+    void removeTo(int position, TEditKind kind);
     void copy(int mode) const;
     void cut();
     void undoOrRedo(bool undo);
-    void replaceSelection(const QString &text);
+    bool canUndo() const;
+    bool canRedo() const;
+
+    void replaceSelection(const QString &text, TEditKind kind = TEditKind::Other);
+    void replace(int start, int end, const QString &text, TEditKind kind);
+    void replaceRange(int start, int end, const QString &text);
+
+    // One step of the history: at Pos, Removed was replaced by Inserted; the
+    // cursor and the anchor of the selection before it.
+    struct TEditRecord
+    {
+        int Pos;
+        QString Removed;
+        QString Inserted;
+        TEditKind Kind;
+        int Cursor;
+        int Anchor;
+    };
+    void record(TEditRecord edit);
+    void forgetHistory();
 
     QLineEdit *FEdit;
     std::function<QRect()> FTextRect;
@@ -85,7 +127,22 @@ private:
     mutable int FShownFirst = -1;
     bool FCursorOn = true;
     QTimer FBlink;
+    // Once the edits of a long text pause, what they freed goes back to the system.
+    QTimer FGiveBack;
     int FPressAnchor = -1;
     qint64 FLastDoubleClick = 0;
     bool FSwitching = false;
+    // The history: the first FDone records are done, the rest undone.
+    std::vector<TEditRecord> FHistory;
+    std::size_t FDone = 0;
+    // An edit of this class's own is under way.
+    bool FEditing = false;
+    // Qt has announced a user's edit (textEdited before textChanged).
+    bool FEdited = false;
+    // A short text as it last was, with the cursor and the anchor then: an
+    // edit of Qt's that makes the text long is found from it.
+    QString FShort;
+    bool FShortKnown = true;
+    int FCursor = 0;
+    int FAnchor = 0;
 };

@@ -229,6 +229,7 @@ void TMessageForm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     CentreOnScreen(this);
+    ActivateWhenShown(this);
 
     // As QMessageBox::showEvent does, which QDialog does not: screen readers
     // read the box out as it comes up.

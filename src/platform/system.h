@@ -42,6 +42,16 @@ bool ShowSystemErrorBox(const QString &caption, const QString &text, QWidget *ow
 // is being shown, before it is mapped.
 void CentreOnScreen(QWidget *window);
 
+// Makes a top-level window active as it is shown where nothing else would (a
+// bare X server has no window manager to do it), so that its shortcuts work
+// from the start. Called while the window is being shown.
+void ActivateWhenShown(QWidget *window);
+
 // What screen readers need beyond Qt's bridge on this system; heard picks the
 // events they are to hear. Started once, after Qt's application object.
 void WatchAccessibilityBus(bool (*heard)(QAccessibleEvent *event));
+
+// Hands memory the program has freed back to the system where its allocator
+// keeps it (glibc keeps freed large blocks resident). Called after a long text
+// or a box that showed one has gone.
+void GiveBackFreedMemory();

@@ -21,7 +21,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import zorvel_e2e  # noqa: E402
 from oracle import (FIELDS, NEEDS, RUNTIME_UNSET, WINDOW_TITLE, display_lost, display_refused,  # noqa: E402
-                    display_silent, limit_too_tight, options_ignored, runtime_missing)
+                    display_silent, field_error, limit_too_tight, options_ignored, runtime_missing)
 from zorvel_e2e import (CONTROLS, Zorvel, active_window, command_of, extents, key, main, park_mouse, run,  # noqa: E402
                         screenshot, wait_for)
 
@@ -220,6 +220,32 @@ def start_failing(env=None, preexec_fn=None, timeout=20):
     return proc.returncode, err.decode(errors="replace")
 
 
+# Ten megabytes of UTF-8: Cyrillic words, digits, blanks.
+PIECE = "Пример 12 текста "
+TEN_MEGABYTES = (PIECE * (10_000_000 // len(PIECE.encode()) + 2))[:5_900_000]
+
+# Owns the clipboard with the text on stdin until it is ended (GTK serves a
+# large selection in increments, as desktop programs do).
+CLIPBOARD_OWNER = """
+import sys, gi
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gtk, Gdk
+Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD).set_text(sys.stdin.read(), -1)
+print("ready", flush=True)
+Gtk.main()
+"""
+
+
+def own_clipboard(test, text):
+    """Another program on the desktop that has copied text."""
+    owner = subprocess.Popen(["/usr/bin/python3", "-c", CLIPBOARD_OWNER], stdin=subprocess.PIPE,
+                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    test.addCleanup(lambda: (owner.kill(), owner.wait()))
+    owner.stdin.write(text)
+    owner.stdin.close()
+    test.assertEqual(owner.stdout.readline(), "ready\n")
+
+
 class LimitTest(unittest.TestCase):
     """Under too tight a resource limit the program ends at once with one line
     that names the limit (Qt's own start would hang or blame its plugin); at
@@ -248,6 +274,46 @@ class LimitTest(unittest.TestCase):
         for kind, value in needs:
             with self.subTest(limit=kind):
                 run_and_close(self, preexec_fn=limited(kind, value))
+
+    def test_ten_megabytes_pasted_at_the_address_space_it_needs(self):
+        if sanitized():
+            self.skipTest("no address-space limit under AddressSanitizer")
+        # Under the limit a start needs, the program still takes ten megabytes
+        # from the clipboard, edits and undoes there, shows Run's box that
+        # quotes the text, and clears the field.
+        self.assertGreaterEqual(len(TEN_MEGABYTES.encode()), 10_000_000)
+        own_clipboard(self, TEN_MEGABYTES)
+        z = Zorvel(preexec_fn=limited(resource.RLIMIT_AS, NEEDS["space"] * 1024))
+        self.addCleanup(z.stop)
+        z.wait_focus("edDay")
+        key("ctrl+a")
+        key("ctrl+v")
+        count = lambda: z["edDay"].queryText().characterCount  # noqa: E731
+
+        def pasted():
+            # The general error box ("std::bad_alloc.") comes instead where memory runs out.
+            if z.alerts():
+                raise AssertionError("a box instead of the paste: %r" % z.wait_alert().text)
+            return count() == len(TEN_MEGABYTES)
+        wait_for(pasted, "the paste in edDay", timeout=60,
+                 explain=lambda: "%d characters; stderr: %s" % (count(), z.stderr()))
+        key("End")
+        key("7")
+        wait_for(lambda: count() == len(TEN_MEGABYTES) + 1, "a key at the end")
+        key("ctrl+z")
+        wait_for(lambda: count() == len(TEN_MEGABYTES), "Ctrl+Z")
+        key("ctrl+shift+z")
+        wait_for(lambda: count() == len(TEN_MEGABYTES) + 1, "Ctrl+Shift+Z")
+        z.run_command()
+        alert = z.wait_alert(timeout=60)
+        self.assertEqual(alert.text, field_error(TEN_MEGABYTES + "7"))
+        z.answer(alert)
+        z.wait_focus("edDay")
+        key("ctrl+a")
+        key("Delete")
+        wait_for(lambda: count() == 0, "the field cleared")
+        self.assertTrue(z.responsive())
+        self.assertNotIn("bad_alloc", z.stderr())
 
     def test_a_start_that_dies_under_a_limit_leaves_its_words(self):
         if sanitized():

@@ -37,6 +37,9 @@
 #include <string_view>
 #include <utility>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -280,6 +283,24 @@ const TNeededLimit NeededLimits[] = {
      "%s: too little data memory allowed: ulimit -d is %llu, and the program needs %llu to "
      "start. Raise the limit with ulimit -d %llu or more, or lift it with ulimit -d unlimited\n"},
 };
+
+// glibc gives each thread that allocates an arena of its own and reserves 64
+// MiB of address space for each: two of Qt's threads (the X event reader,
+// D-Bus) took 128 MiB of a 256 MiB ulimit -v, so that a ten-megabyte paste
+// found no room. The program's threads allocate little: one arena for all.
+// And a block of a megabyte or more is mapped on its own, as glibc maps such
+// blocks until one has been freed (then it raises the threshold to the freed
+// block's size and serves the next from its heap, where a slightly larger one
+// no longer fits the hole: a long text's copies, Run's message with it, left
+// the heap 100 MB larger than what was in use at once). A mapped block goes
+// back to the system whole as it is freed, and grows in place.
+void shareOneArena()
+{
+#if defined(__GLIBC__)
+    mallopt(M_ARENA_MAX, 1);
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+#endif
+}
 
 // Ends the program with one line when a resource limit is below what a start needs.
 void checkLimits()
@@ -533,6 +554,7 @@ TSystemStart::TSystemStart(const char *argv0)
         std::exit(1);
     }
     checkLimits();
+    shareOneArena();
     keepSessionBusAway();
     knockOnDisplays();
     keepRuntimeFolderAway();

@@ -107,3 +107,6 @@ void CentreOnScreen(QWidget *window)
             shown->setGeometry(QRect(place, shown->size()));
     });
 }
+
+// Windows activates a window as it shows it.
+void ActivateWhenShown(QWidget *) {}
