@@ -64,7 +64,7 @@ void TForm::DoCreate()
         if (!QApplication::font(control).isCopyOf(QApplication::font()))
             control->setFont(font());
     }
-    Fire(OnCreate, this);
+    CallHandler(OnCreate, this);
 }
 
 // The form description gives its font in points; the window uses it in pixels.
@@ -143,7 +143,7 @@ TEdit::TEdit(QWidget *parent)
 
 void TEdit::setText(const QString &text)
 {
-    FLongText->Prepare(text.size() - this->text().size());
+    FLongText->SwitchOnBeforeGrowing(text.size() - this->text().size());
     QLineEdit::setText(text);
 }
 
@@ -245,9 +245,9 @@ void TEdit::focusInEvent(QFocusEvent *event)
     FSelectingOnFocus = true;
     QLineEdit::focusInEvent(event);
     FSelectingOnFocus = false;
-    const bool returning = FFocusWhileAway && (event->reason() == Qt::ActiveWindowFocusReason ||
+    const bool returning = FLeftWithWindow && (event->reason() == Qt::ActiveWindowFocusReason ||
                                                event->reason() == Qt::PopupFocusReason);
-    FFocusWhileAway = false;
+    FLeftWithWindow = false;
     // Coming back to the window keeps the caret where it was; a click places it.
     if (!returning && event->reason() != Qt::MouseFocusReason)
         selectWhole();
@@ -255,7 +255,7 @@ void TEdit::focusInEvent(QFocusEvent *event)
 
 void TEdit::focusOutEvent(QFocusEvent *event)
 {
-    FFocusWhileAway =
+    FLeftWithWindow =
         event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason;
     FSelectingOnFocus = true;
     QLineEdit::focusOutEvent(event);
@@ -280,7 +280,7 @@ void TEdit::keyPressEvent(QKeyEvent *event)
     }
 
     const QChar typed = key;
-    Fire(OnKeyPress, this, key);
+    CallHandler(OnKeyPress, this, key);
     if (key.isNull())
         event->accept();
     else if (key != typed) {
@@ -295,7 +295,7 @@ void TEdit::keyPressEvent(QKeyEvent *event)
 TButton::TButton(QWidget *parent) : QPushButton(parent)
 {
     setAutoDefault(false);
-    connect(this, &QAbstractButton::clicked, this, [this] { Fire(OnClick, this); });
+    connect(this, &QAbstractButton::clicked, this, [this] { CallHandler(OnClick, this); });
 }
 
 QChar TButton::AccessLetter() const

@@ -130,8 +130,9 @@ private:
     QRect textRect() const;
     void passOn(QKeyEvent *event);
 
-    // Still the window's focus while another window is active.
-    bool FFocusWhileAway = false;
+    // The focus left with the window (another window became active), so that
+    // its return keeps the caret where it was.
+    bool FLeftWithWindow = false;
     bool FSelectingOnFocus = false;
     TLongText *FLongText;
 };

@@ -224,7 +224,7 @@ void TImage::mousePressEvent(QMouseEvent *event)
     if (pressed == QPointF(pressed.toPoint()))
         pressed += event->scenePosition() - QPointF(event->scenePosition().toPoint());
     const QPoint at(pixel(pressed.x(), width()), pixel(pressed.y(), height()));
-    Fire(OnMouseDown, this, event->button(), event->modifiers(), at.x(), at.y());
+    CallHandler(OnMouseDown, this, event->button(), event->modifiers(), at.x(), at.y());
 }
 
 void TImage::mouseDoubleClickEvent(QMouseEvent *event)

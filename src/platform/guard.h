@@ -34,7 +34,7 @@ void Guarded(Handler &&handler) noexcept
 
 // Calls an event's handler, where one is set, inside the guard.
 template <class Event, class... Args>
-void Fire(const Event &event, Args &&...args) noexcept
+void CallHandler(const Event &event, Args &&...args) noexcept
 {
     if (event)
         Guarded([&] { event(std::forward<Args>(args)...); });

@@ -171,9 +171,9 @@ bool TLongText::Active() const
     return FEdit->echoMode() == QLineEdit::NoEcho;
 }
 
-void TLongText::Prepare(qsizetype incoming)
+void TLongText::SwitchOnBeforeGrowing(qsizetype growth)
 {
-    if (!Active() && FEdit->text().size() + incoming > LongFrom)
+    if (!Active() && FEdit->text().size() + growth > LongFrom)
         setActive(true);
 }
 
@@ -526,7 +526,7 @@ void TLongText::replace(int start, int end, const QString &text, TEditKind kind)
         result.append(text);
         result.append(QStringView(old).mid(end));
     }
-    Prepare(result.size() - FEdit->text().size());
+    SwitchOnBeforeGrowing(result.size() - FEdit->text().size());
     FEdit->setText(result);
     result = QString();
     FEdit->setCursorPosition(start + int(text.size()));
@@ -536,7 +536,7 @@ void TLongText::replace(int start, int end, const QString &text, TEditKind kind)
 void TLongText::replaceRange(int start, int end, const QString &text)
 {
     FEditing = true;
-    Prepare(text.size() - (end - start));
+    SwitchOnBeforeGrowing(text.size() - (end - start));
     FEdit->setSelection(start, end - start);
     if (text.isEmpty())
         FEdit->del();

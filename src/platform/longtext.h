@@ -46,8 +46,10 @@ public:
     // Undo and redo are this class's (the text is long, or was made short by
     // an undo or an edit of this class's), not Qt's.
     bool OwnsUndo() const;
-    // Before a text of the given length replaces or joins the field's text.
-    void Prepare(qsizetype incoming);
+    // Called before an edit that changes the text's length by growth (less
+    // than 0 where it shrinks): switches the long-text display on where the
+    // text will then be longer than LongFrom.
+    void SwitchOnBeforeGrowing(qsizetype growth);
 
     void Paint(QPainter &painter);
     bool KeyPress(QKeyEvent *event);
