@@ -43,6 +43,10 @@ bool ShowSystemErrorBox(const QString &caption, const QString &text, QWidget *ow
 // Centres a top-level window on its screen with the frame the user sees.
 // Called while the window is being shown, before it is mapped.
 void CentreOnScreen(QWidget *window);
+// Lets the system learn what centring the window will need while the start
+// goes on; called once the window's kind, size and title are set, before it
+// is shown. CentreOnScreen works without it, after a wait of its own.
+void PrepareCentring(QWidget *window);
 
 // What screen readers need beyond Qt's own bridge on this system; heard tells
 // which accessibility events screen readers are to hear. Started once, by the
