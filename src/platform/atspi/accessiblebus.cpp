@@ -424,10 +424,17 @@ public:
         QAccessible::installUpdateHandler(&TBusKeeper::notify);
         if (QAccessible::isActive())
             findBridgeSoon();
-        // A restart is watched for from the event loop on, while the window
-        // manager frames the window: the watch costs the start a call into
-        // the D-Bus thread, and no bus restarts sooner.
-        QTimer::singleShot(0, this, [this] { watchBus(); });
+
+        QDBusConnection session = QDBusConnection::sessionBus();
+        if (!session.isConnected())
+            return;
+        auto *watcher = new QDBusServiceWatcher(QStringLiteral("org.a11y.Bus"), session,
+                                                QDBusServiceWatcher::WatchForOwnerChange, this);
+        connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+                [this](const QString &, const QString &, const QString &owner) {
+                    if (!owner.isEmpty())
+                        busStarted();
+                });
     }
 
     ~TBusKeeper() override
@@ -473,20 +480,6 @@ private:
         }
         if (!bridge && ++FTries < 100)
             QTimer::singleShot(50, this, [this] { findBridge(); });
-    }
-
-    void watchBus()
-    {
-        QDBusConnection session = QDBusConnection::sessionBus();
-        if (!session.isConnected())
-            return;
-        auto *watcher = new QDBusServiceWatcher(QStringLiteral("org.a11y.Bus"), session,
-                                                QDBusServiceWatcher::WatchForOwnerChange, this);
-        connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
-                [this](const QString &, const QString &, const QString &owner) {
-                    if (!owner.isEmpty())
-                        busStarted();
-                });
     }
 
     // A (new) accessibility bus: unless the program is on it, it joins it.
