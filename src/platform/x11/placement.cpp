@@ -183,7 +183,16 @@ public:
 private:
     explicit TX11Frames(xcb_connection_t *qt) : FQt(qt)
     {
-        FRoot = xcb_setup_roots_iterator(xcb_get_setup(FQt)).data->root;
+        // The screen DISPLAY names, as Qt takes it.
+        int screenNumber = 0;
+        char *host = nullptr;
+        int display = 0;
+        if (xcb_parse_display(nullptr, &host, &display, &screenNumber))
+            std::free(host);
+        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(FQt));
+        for (int i = 0; i < screenNumber && screens.rem > 1; ++i)
+            xcb_screen_next(&screens);
+        FRoot = screens.data->root;
         const char *names[] = {"_NET_SUPPORTED", "_NET_REQUEST_FRAME_EXTENTS",
                                "_NET_FRAME_EXTENTS"};
         xcb_intern_atom_cookie_t cookies[3];
