@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release) and runs them all; prints one table.
 #   bench/run.sh            RUNS=41 bench/run.sh   (start-ups per program, default 31)
-# The window benchmarks run on a private virtual desktop (Xvfb, openbox).
+# The window benchmarks run on a private virtual desktop (Xvfb, openbox); the
+# start-up again under mutter.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -32,10 +33,14 @@ echo "Start-up ($runs runs each, interleaved) and Run to repaint..." >&2
 # A desktop without a screen reader: Qt's accessibility bridge stays off, as it
 # does on most desktops.
 scripts/with-desktop.sh env -u QT_LINUX_ACCESSIBILITY_ALWAYS_ON bash -c '
-    "$1/bench_startup" "$1/firstframe_probe.so" "$2" zorvel="$3" floor="$1/floor" >"$4/startup"
+    "$1/bench_startup" "$1/firstframe_probe.so" "$2" zorvel="$3" floor="$1/floor" >"$4/startup-openbox"
     "$1/bench_repaint" 500 >"$4/repaint"
     "$1/bench_longfield" 200 3000 >"$4/longfield"
 ' _ "$bin" "$runs" "$build/Zorvel" "$out"
+echo "Start-up under mutter ($runs runs each)..." >&2
+ZORVEL_WM=mutter scripts/with-desktop.sh env -u QT_LINUX_ACCESSIBILITY_ALWAYS_ON \
+    "$bin/bench_startup" "$bin/firstframe_probe.so" "$runs" zorvel="$build/Zorvel" floor="$bin/floor" \
+    >"$out/startup-mutter"
 
 # Median real time of a Google Benchmark run, in nanoseconds.
 median_ns() {
@@ -49,11 +54,13 @@ long_ns=$(median_ns BM_RunLongDay/1000000)
 box_ns=$(median_ns BM_LongMessageBox/1000000 msgbox)
 word_short=$(median_ns BM_WordAtEnd/100000 textunit)
 word_long=$(median_ns BM_WordAtEnd/1000000 textunit)
-read -r _ zms _ _ zkib _ _ zcpu < <(grep '^zorvel ' "$out/startup")
-read -r _ fms _ _ fkib _ _ fcpu < <(grep '^floor ' "$out/startup")
+read -r _ zms _ _ zkib _ _ zcpu zoff < <(grep '^zorvel ' "$out/startup-openbox")
+read -r _ fms _ _ fkib _ _ fcpu foff < <(grep '^floor ' "$out/startup-openbox")
+read -r _ zmms _ _ _ _ _ _ zmoff < <(grep '^zorvel ' "$out/startup-mutter")
+read -r _ fmms _ _ _ _ _ _ fmoff < <(grep '^floor ' "$out/startup-mutter")
 read -r rmed rp90 _ _ <"$out/repaint"
 
-row() { printf '%-32s %12s %12s %7s %-26s %s\n' "$@"; }
+row() { printf '%-36s %12s %12s %7s %-26s %s\n' "$@"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 met() { awk -v v="$1" -v t="$2" 'BEGIN { print (v <= t ? "yes" : "NO") }'; }
 
@@ -65,6 +72,7 @@ short_per=$(awk -v t="$short_ns" -v r="$run_ns" 'BEGIN { printf "%.2f", (t - r) 
 long_per=$(awk -v t="$long_ns" -v r="$run_ns" 'BEGIN { printf "%.2f", (t - r) / 1000000 }')
 linear=$(ratio "$long_per" "$short_per")
 startup=$(ratio "$zms" "$fms")
+startup_mutter=$(ratio "$zmms" "$fmms")
 memory=$(ratio "$zkib" "$fkib")
 cpu=$(ratio "$zcpu" "$fcpu")
 
@@ -83,9 +91,23 @@ row "Word at the end, 1e6 chars" "$(awk -v t="$word_long" 'BEGIN { printf "%.2f 
 row "  each char, 1e6- vs 1e5-char text" "$(awk -v t="$word_long" 'BEGIN { printf "%.2f ns/ch", t / 1e6 }')" \
     "$(awk -v t="$word_short" 'BEGIN { printf "%.2f ns/ch", t / 1e5 }')" "$word_ratio" \
     "<= 1.5 x (linear)" "$(met "$word_ratio" 1.5)"
-row "Start-up to first frame" "$zms ms" "$fms ms" "$startup" "<= 1.05 x floor" "$(met "$startup" 1.05)"
+row "Start-up to the window up, openbox" "$zms ms" "$fms ms" "$startup" "<= 1.03 x floor" "$(met "$startup" 1.03)"
+row "Start-up to the window up, mutter" "$zmms ms" "$fmms ms" "$startup_mutter" "<= 1.03 x floor" \
+    "$(met "$startup_mutter" 1.03)"
+row "  frame off the centre, openbox" "$zoff px" "$foff px" "-" "<= 1 px" "$(met "$zoff" 1)"
+row "  frame off the centre, mutter" "$zmoff px" "$fmoff px" "-" "<= 1 px" "$(met "$zmoff" 1)"
 row "Peak memory (max RSS)" "$zkib KiB" "$fkib KiB" "$memory" "<= 1.05 x floor" "$(met "$memory" 1.05)"
 row "  start-up CPU time (all threads)" "$zcpu ms" "$fcpu ms" "$cpu" "-" "-"
+# The start-up's steps, each start's own time for each, side by side.
+echo "(start-up steps, median ms, the program / the floor:      openbox           mutter"
+steps() { grep "^$1-steps " "$out/startup-$2" | cut -d' ' -f2-; }
+paste <(printf '%s\n' "libraries loaded" "before Qt: limits, display probe" "Qt's application object" \
+    "style, accessibility, the form" "native window, centring, map" "window manager frames, maps" \
+    "first frame painted" "framed after the frame") \
+    <(steps zorvel openbox | tr ' ' '\n') <(steps floor openbox | tr ' ' '\n') \
+    <(steps zorvel mutter | tr ' ' '\n') <(steps floor mutter | tr ' ' '\n') |
+    awk -F'\t' '{ printf "  %-34s %8s / %-8s %8s / %s\n", $1, $2, $3, $4, $5 }'
+echo ")"
 row "Run pressed to repainted picture" "$(awk -v t="$rmed" 'BEGIN { printf "%.2f ms", t / 1e3 }')" \
     "-" "-" "<= 16.7 ms (one frame)" "$(met "$rmed" 16700)"
 echo "(repaint 90th percentile $(awk -v t="$rp90" 'BEGIN { printf "%.2f ms", t / 1e3 }'))"

@@ -177,6 +177,9 @@ void TApplication::adoptForm(TForm *form)
     // the widget says otherwise; no setting holds for every widget.
     for (QWidget *control : form->findChildren<QWidget *>())
         control->setToolTipDuration(HintHidePause);
+    // The window manager works out the frame while the form draws itself.
+    if (form->Position() == TForm::poScreenCenter)
+        PrepareCentring(form);
     form->DoCreate();
 }
 

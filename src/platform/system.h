@@ -41,6 +41,10 @@ bool ShowSystemErrorBox(const QString &caption, const QString &text, QWidget *ow
 // Centres a top-level window, frame included, on its screen; called while it
 // is being shown, before it is mapped.
 void CentreOnScreen(QWidget *window);
+// Lets the system learn what centring the window will need while the start
+// goes on; called once the window's kind, size and title are set, before it
+// is shown. CentreOnScreen works without it, after a wait of its own.
+void PrepareCentring(QWidget *window);
 
 // Makes a top-level window active as it is shown where nothing else would (a
 // bare X server has no window manager to do it), so that its shortcuts work

@@ -84,6 +84,10 @@ std::optional<QMargins> drawnFrame(HWND hwnd)
 
 } // namespace
 
+// Nothing to learn ahead: the invisible borders are those last seen, and
+// the frame Windows reports once the window shows.
+void PrepareCentring(QWidget *) {}
+
 void CentreOnScreen(QWidget *window)
 {
     if (!window->screen())

@@ -3,11 +3,13 @@
 // Qt places a window's client area, and learns the frame only after the window
 // manager has framed the mapped window; a move made then races the window
 // manager's own placement. On X11 the frame is asked of the window manager
-// before mapping (EWMH _NET_REQUEST_FRAME_EXTENTS). Where the window manager
-// gives no answer (KWin, fluxbox 1.3.5) the frame last seen on one of the
-// program's windows is used; where the frame it then draws differs (mutter 48,
-// fluxbox 1.3.7 estimate another) the window is moved once, when it is framed.
-// twm tells no frame at all: there the client area is centred.
+// before mapping (EWMH _NET_REQUEST_FRAME_EXTENTS), as soon as the window
+// exists (PrepareCentring), so that the start need not wait for the answer.
+// Where the window manager gives no answer (KWin, fluxbox 1.3.5) the frame
+// last seen on one of the program's windows is used; where the frame it then
+// draws differs (mutter 48, fluxbox 1.3.7 estimate another) the window is
+// moved once, when it is framed. twm tells no frame at all: there the client
+// area is centred.
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
@@ -25,6 +27,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -75,10 +78,14 @@ TXcbReply<T> reply(T *p)
     return TXcbReply<T>(p, &std::free);
 }
 
-// The window manager's frames, asked for and watched on a connection of our
-// own to the X server: Qt reads its own connection's events on a thread of its
-// own, so a wait for one particular event can only be done on another. Each
-// connection chooses its own events on a window, so Qt's are left alone.
+// The window manager's frames, asked for and watched. The question goes out on
+// Qt's own connection as soon as the window's kind, size and title are set,
+// and the answer is read there when the window is shown: by then the window
+// manager has mostly answered, and the start has not waited for it. Only a
+// window manager that has not answered yet is waited for, on a connection of
+// our own: Qt reads its own connection's events on a thread of its own, so a
+// wait for one particular event can only be done on another. Each connection
+// chooses its own events on a window, so Qt's are left alone.
 class TX11Frames : public QAbstractNativeEventFilter
 {
 public:
@@ -86,11 +93,13 @@ public:
     {
         static std::unique_ptr<TX11Frames> frames = [] {
             std::unique_ptr<TX11Frames> made;
-            if (QGuiApplication::platformName() == u"xcb") {
-                made.reset(new TX11Frames);
-                if (!made->FConnection)
-                    made.reset();
-            }
+            auto *x11 =
+                qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+            // Only on X11 itself: the offscreen platform has an X11 interface
+            // without a connection.
+            if (x11 && QGuiApplication::platformName() == u"xcb" && x11->connection() &&
+                !xcb_connection_has_error(x11->connection()))
+                made.reset(new TX11Frames(x11->connection()));
             return made;
         }();
         return frames.get();
@@ -100,16 +109,43 @@ public:
     {
         if (QCoreApplication *app = QCoreApplication::instance())
             app->removeNativeEventFilter(this);
-        if (FConnection)
-            xcb_disconnect(FConnection);
+        if (FWaiter)
+            xcb_disconnect(FWaiter);
+    }
+
+    // Asks the window manager for the frame it will give the unmapped window;
+    // the answer is read by frameFor.
+    void ask(xcb_window_t window)
+    {
+        if (FAsked != XCB_NONE && FAsked != window)
+            frameFor(FAsked);
+        if (FAsked == window || FRequestFrameExtents == XCB_ATOM_NONE)
+            return;
+        xcb_client_message_event_t request = {};
+        request.response_type = XCB_CLIENT_MESSAGE;
+        request.format = 32;
+        request.window = window;
+        request.type = FRequestFrameExtents;
+        xcb_send_event(FQt, 0, FRoot,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char *>(&request));
+        FMarkerMoved = !FMarkerMoved;
+        const uint32_t position = uint32_t(int32_t(markerX()));
+        xcb_configure_window(FQt, FMarker, XCB_CONFIG_WINDOW_X, &position);
+        xcb_flush(FQt);
+        FAsked = window;
     }
 
     // The frame that the window manager will give the unmapped window, as it
     // estimates it, or the one last seen when it gives no estimate.
     TFrameExtents frameFor(xcb_window_t window)
     {
-        if (std::optional<TFrameExtents> asked = askFrame(window))
-            FLastSeen = *asked;
+        ask(window);
+        if (FAsked == window) {
+            FAsked = XCB_NONE;
+            if (std::optional<TFrameExtents> asked = answer(window))
+                FLastSeen = *asked;
+        }
         return FLastSeen;
     }
 
@@ -145,43 +181,39 @@ public:
     }
 
 private:
-    TX11Frames()
+    explicit TX11Frames(xcb_connection_t *qt) : FQt(qt)
     {
+        // The screen DISPLAY names, as Qt takes it.
         int screenNumber = 0;
-        xcb_connection_t *connection = xcb_connect(nullptr, &screenNumber);
-        if (xcb_connection_has_error(connection)) {
-            xcb_disconnect(connection);
-            return;
-        }
-        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-        for (int i = 0; i < screenNumber && screens.rem; ++i)
+        char *host = nullptr;
+        int display = 0;
+        if (xcb_parse_display(nullptr, &host, &display, &screenNumber))
+            std::free(host);
+        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(FQt));
+        for (int i = 0; i < screenNumber && screens.rem > 1; ++i)
             xcb_screen_next(&screens);
-        if (!screens.rem) {
-            xcb_disconnect(connection);
-            return;
-        }
-        FConnection = connection;
         FRoot = screens.data->root;
-
         const char *names[] = {"_NET_SUPPORTED", "_NET_REQUEST_FRAME_EXTENTS",
                                "_NET_FRAME_EXTENTS"};
         xcb_intern_atom_cookie_t cookies[3];
         for (int i = 0; i < 3; ++i)
-            cookies[i] = xcb_intern_atom(FConnection, 0, uint16_t(std::strlen(names[i])), names[i]);
+            cookies[i] = xcb_intern_atom(FQt, 0, uint16_t(std::strlen(names[i])), names[i]);
         xcb_atom_t *atoms[] = {&FSupported, &FRequestFrameExtents, &FFrameExtents};
         for (int i = 0; i < 3; ++i) {
-            auto answer = reply(xcb_intern_atom_reply(FConnection, cookies[i], nullptr));
+            auto answer = reply(xcb_intern_atom_reply(FQt, cookies[i], nullptr));
             *atoms[i] = answer ? answer->atom : xcb_atom_t(XCB_ATOM_NONE);
         }
 
         // A window that is never mapped; moving it is how we learn that the
-        // window manager has handled everything we sent before the move.
-        FMarker = xcb_generate_id(FConnection);
-        const uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-        xcb_create_window(FConnection, XCB_COPY_FROM_PARENT, FMarker, FRoot, MarkerX, MarkerX, 1, 1,
-                          0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
-                          &events);
-        xcb_flush(FConnection);
+        // window manager has handled everything we sent before the move: a
+        // move of a window on the root goes through the window manager, which
+        // handles its events in order. So a window manager that names the
+        // request as supported but ignores it (fluxbox), or does not know it,
+        // holds nothing up, and the wait needs no deadline.
+        FMarker = xcb_generate_id(FQt);
+        xcb_create_window(FQt, XCB_COPY_FROM_PARENT, FMarker, FRoot, MarkerX, MarkerX, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_flush(FQt);
 
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
@@ -189,8 +221,7 @@ private:
     bool windowManagerEstimates()
     {
         auto supported = reply(xcb_get_property_reply(
-            FConnection,
-            xcb_get_property(FConnection, 0, FRoot, FSupported, XCB_ATOM_ATOM, 0, 1024), nullptr));
+            FQt, xcb_get_property(FQt, 0, FRoot, FSupported, XCB_ATOM_ATOM, 0, 1024), nullptr));
         if (!supported || supported->format != 32)
             return false;
         const auto *atoms =
@@ -199,12 +230,18 @@ private:
         return std::find(atoms, atoms + count, FRequestFrameExtents) != atoms + count;
     }
 
-    std::optional<TFrameExtents> readFrame(xcb_window_t window)
+    int16_t markerX() const { return FMarkerMoved ? MarkerX + 1 : MarkerX; }
+
+    std::optional<TFrameExtents> readFrame(xcb_connection_t *connection, xcb_window_t window)
     {
-        auto property = reply(xcb_get_property_reply(
-            FConnection,
-            xcb_get_property(FConnection, 0, window, FFrameExtents, XCB_ATOM_CARDINAL, 0, 4),
-            nullptr));
+        return frameIn(reply(xcb_get_property_reply(
+            connection,
+            xcb_get_property(connection, 0, window, FFrameExtents, XCB_ATOM_CARDINAL, 0, 4),
+            nullptr)));
+    }
+
+    static std::optional<TFrameExtents> frameIn(const TXcbReply<xcb_get_property_reply_t> &property)
+    {
         if (!property || property->format != 32 ||
             xcb_get_property_value_length(property.get()) != 16)
             return std::nullopt;
@@ -217,55 +254,69 @@ private:
         return TFrameExtents{int(sides[0]), int(sides[1]), int(sides[2]), int(sides[3])};
     }
 
-    // Asks the window manager for its estimate and waits for the answer. The
-    // window manager handles its events in order, so once it has passed on a
-    // move of the marker sent after the question, an answer would have come:
-    // a window manager that names the request as supported but ignores it
-    // (fluxbox) holds nothing up, and the wait needs no deadline.
-    std::optional<TFrameExtents> askFrame(xcb_window_t window)
+    // Whether the window manager has passed the marker's move, and the frame
+    // set on the window by then: one round trip.
+    std::pair<bool, std::optional<TFrameExtents>> look(xcb_connection_t *connection,
+                                                       xcb_window_t window)
     {
-        if (FRequestFrameExtents == XCB_ATOM_NONE || !windowManagerEstimates())
+        const auto marker = xcb_get_geometry(connection, FMarker);
+        const auto frame =
+            xcb_get_property(connection, 0, window, FFrameExtents, XCB_ATOM_CARDINAL, 0, 4);
+        auto geometry = reply(xcb_get_geometry_reply(connection, marker, nullptr));
+        auto property = reply(xcb_get_property_reply(connection, frame, nullptr));
+        return {!geometry || geometry->x == markerX(), frameIn(property)};
+    }
+
+    // The window manager's answer to the question asked; waited for when it
+    // has not come yet.
+    std::optional<TFrameExtents> answer(xcb_window_t window)
+    {
+        if (auto [passed, frame] = look(FQt, window); passed)
+            return frame;
+        // Only a window manager that estimates frames is waited for: one that
+        // does not may take its time over the marker.
+        if (!windowManagerEstimates())
             return std::nullopt;
-
-        uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-        xcb_change_window_attributes(FConnection, window, XCB_CW_EVENT_MASK, &mask);
-
-        xcb_client_message_event_t request = {};
-        request.response_type = XCB_CLIENT_MESSAGE;
-        request.format = 32;
-        request.window = window;
-        request.type = FRequestFrameExtents;
-        xcb_send_event(FConnection, 0, FRoot,
-                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                       reinterpret_cast<const char *>(&request));
-        FMarkerMoved = !FMarkerMoved;
-        const int16_t markerX = FMarkerMoved ? MarkerX + 1 : MarkerX;
-        const uint32_t position = uint32_t(int32_t(markerX));
-        xcb_configure_window(FConnection, FMarker, XCB_CONFIG_WINDOW_X, &position);
-        xcb_flush(FConnection);
-
-        bool answered = false;
-        while (auto event = reply(xcb_wait_for_event(FConnection))) {
+        if (!FWaiter) {
+            xcb_connection_t *waiter = xcb_connect(nullptr, nullptr);
+            if (xcb_connection_has_error(waiter)) {
+                xcb_disconnect(waiter);
+                return std::nullopt;
+            }
+            FWaiter = waiter;
+        }
+        // The events are chosen first and looked for after: whatever the
+        // window manager does from then on comes as an event.
+        uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(FWaiter, FMarker, XCB_CW_EVENT_MASK, &mask);
+        mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(FWaiter, window, XCB_CW_EVENT_MASK, &mask);
+        auto [passed, frame] = look(FWaiter, window);
+        while (!passed && !frame) {
+            auto event = reply(xcb_wait_for_event(FWaiter));
+            if (!event)
+                break;
             const uint8_t type = event->response_type & 0x7f;
             if (type == XCB_PROPERTY_NOTIFY) {
                 const auto *notify =
                     reinterpret_cast<const xcb_property_notify_event_t *>(event.get());
-                if (notify->window == window && notify->atom == FFrameExtents) {
-                    answered = true;
-                    break;
-                }
+                if (notify->window == window && notify->atom == FFrameExtents)
+                    frame = readFrame(FWaiter, window);
             } else if (type == XCB_CONFIGURE_NOTIFY) {
                 const auto *notify =
                     reinterpret_cast<const xcb_configure_notify_event_t *>(event.get());
-                if (notify->window == FMarker && notify->x == markerX)
-                    break;
+                if (notify->window == FMarker && notify->x == markerX())
+                    passed = true;
             }
         }
-
         mask = XCB_EVENT_MASK_NO_EVENT;
-        xcb_change_window_attributes(FConnection, window, XCB_CW_EVENT_MASK, &mask);
-        xcb_flush(FConnection);
-        return answered ? readFrame(window) : std::nullopt;
+        xcb_change_window_attributes(FWaiter, window, XCB_CW_EVENT_MASK, &mask);
+        xcb_change_window_attributes(FWaiter, FMarker, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(FWaiter);
+        // What is still queued is of no use to the next wait.
+        while (auto left = reply(xcb_poll_for_event(FWaiter))) {
+        }
+        return frame;
     }
 
     // The window manager has set the frame of, reparented or mapped a watched
@@ -287,7 +338,7 @@ private:
             watched->TakenOn = true;
         else if (!watched->TakenOn)
             return;
-        const std::optional<TFrameExtents> frame = readFrame(window);
+        const std::optional<TFrameExtents> frame = readFrame(FQt, window);
         if (!frame)
             return;
         FLastSeen = *frame;
@@ -301,24 +352,25 @@ private:
         FWatched.erase(watched);
         if (!widget->screen())
             return;
-        // Moved on our own connection, as any client asks for a move: Qt's
-        // idea of the window's place may still be the one it asked for, and a
-        // move to there would be no move to Qt. With the size it was placed
-        // with: while the window manager takes it on, Qt can for a moment
-        // report the size the window was created with.
+        // Moved as any client asks for a move, past Qt: Qt's idea of the
+        // window's place may still be the one it asked for, and a move to
+        // there would be no move to Qt. With the size it was placed with:
+        // while the window manager takes it on, Qt can for a moment report
+        // the size the window was created with.
         const QPoint place = centredDevicePosition(widget, size, *frame);
         const uint32_t position[] = {uint32_t(int32_t(place.x())), uint32_t(int32_t(place.y()))};
-        xcb_configure_window(FConnection, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y,
-                             position);
-        xcb_flush(FConnection);
+        xcb_configure_window(FQt, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, position);
+        xcb_flush(FQt);
     }
 
     static constexpr int16_t MarkerX = -100;
 
-    xcb_connection_t *FConnection = nullptr;
+    xcb_connection_t *FQt = nullptr;     // Qt's own
+    xcb_connection_t *FWaiter = nullptr; // ours, made for the first wait
     xcb_window_t FRoot = XCB_NONE;
     xcb_window_t FMarker = XCB_NONE;
     bool FMarkerMoved = false;
+    xcb_window_t FAsked = XCB_NONE; // asked about, the answer not read yet
     xcb_atom_t FSupported = XCB_ATOM_NONE;
     xcb_atom_t FRequestFrameExtents = XCB_ATOM_NONE;
     xcb_atom_t FFrameExtents = XCB_ATOM_NONE;
@@ -334,6 +386,12 @@ private:
 };
 
 } // namespace
+
+void PrepareCentring(QWidget *window)
+{
+    if (TX11Frames *frames = TX11Frames::instance())
+        frames->ask(xcb_window_t(window->winId()));
+}
 
 void CentreOnScreen(QWidget *window)
 {
