@@ -549,16 +549,16 @@ TSpiDeviceEvent deviceEvent(const QKeyEvent *key)
 // Keeps the program on the accessibility bus: puts the device-pixel answers in
 // front of Qt's bridge once the bridge is there, and after the bus has
 // restarted, joins the new bus itself with the same answers and the events.
-class TBusKeeper : public QObject, public QAccessible::ActivationObserver
+class TAccessibilityBusWatch : public QObject, public QAccessible::ActivationObserver
 {
 public:
-    TBusKeeper() : QObject(qApp)
+    TAccessibilityBusWatch() : QObject(qApp)
     {
         qDBusRegisterMetaType<TSpiRect>();
         qDBusRegisterMetaType<TSpiReference>();
         qDBusRegisterMetaType<TSpiDeviceEvent>();
         QAccessible::installActivationObserver(this);
-        QAccessible::installUpdateHandler(&TBusKeeper::notify);
+        QAccessible::installUpdateHandler(&TAccessibilityBusWatch::notify);
         if (QAccessible::isActive())
             findBridgeSoon();
 
@@ -574,12 +574,12 @@ public:
                 });
     }
 
-    ~TBusKeeper() override
+    ~TAccessibilityBusWatch() override
     {
         QAccessible::removeActivationObserver(this);
         QAccessible::installUpdateHandler(nullptr);
-        if (Keeper == this)
-            Keeper = nullptr;
+        if (OnOwnBus == this)
+            OnOwnBus = nullptr;
     }
 
     void accessibilityActiveChanged(bool active) override
@@ -588,7 +588,9 @@ public:
             findBridgeSoon();
     }
 
-    static inline TBusKeeper *Keeper = nullptr;
+    // Set once the program has joined a restarted bus itself: the events go
+    // out through it from then on.
+    static inline TAccessibilityBusWatch *OnOwnBus = nullptr;
     static inline bool (*Heard)(QAccessibleEvent *) = nullptr;
 
 private:
@@ -669,8 +671,8 @@ private:
 
         // Qt's bridge sends its events on the bus that has gone; from now on
         // they go out here.
-        if (!Keeper) {
-            Keeper = this;
+        if (!OnOwnBus) {
+            OnOwnBus = this;
             qApp->installEventFilter(this);
         }
     }
@@ -789,14 +791,14 @@ private:
     {
         if (Heard && !Heard(event))
             return;
-        if (Keeper) {
-            Keeper->forward(event);
+        if (OnOwnBus) {
+            OnOwnBus->forward(event);
             return;
         }
         // Qt hands an event to its bridge while no handler is installed.
         QAccessible::installUpdateHandler(nullptr);
         QAccessible::updateAccessibility(event);
-        QAccessible::installUpdateHandler(&TBusKeeper::notify);
+        QAccessible::installUpdateHandler(&TAccessibilityBusWatch::notify);
     }
 
     // The events screen readers follow the program by, as Qt's bridge sends them.
@@ -886,8 +888,8 @@ private:
 
 void WatchAccessibilityBus(bool (*heard)(QAccessibleEvent *event))
 {
-    static QPointer<TBusKeeper> keeper;
-    TBusKeeper::Heard = heard;
-    if (!keeper && qApp)
-        keeper = new TBusKeeper;
+    static QPointer<TAccessibilityBusWatch> watch;
+    TAccessibilityBusWatch::Heard = heard;
+    if (!watch && qApp)
+        watch = new TAccessibilityBusWatch;
 }
