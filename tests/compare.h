@@ -26,7 +26,7 @@ inline QByteArray Shown(QStringView text)
 }
 
 // A text that may be missing (a cell's reading), as text or as "no text".
-inline QByteArray ShownOrNone(const std::optional<QString> &text)
+inline QByteArray ShownOrNone(const QString *text)
 {
     return text ? Shown(QStringView(*text)) : QByteArray("no text");
 }
@@ -39,6 +39,20 @@ inline bool Differ(const QByteArray &got, const QByteArray &want, const char *ac
                                QByteArray(expectedText) + "): " + want;
     QTest::qFail(message.constData(), file, line);
     return false;
+}
+
+// The text a cell's reading holds, or none.
+inline const QString *TextOf(const std::optional<QString> &text)
+{
+    return text ? &*text : nullptr;
+}
+inline const QString *TextOf(const QString &text)
+{
+    return &text;
+}
+inline const QString *TextOf(std::nullopt_t)
+{
+    return nullptr;
 }
 
 template <class T>
@@ -55,8 +69,8 @@ bool Compare(const Actual &actual, const Expected &expected, const char *actualT
             return true;
         return Differ(Shown(got), Shown(want), actualText, expectedText, file, line);
     } else if constexpr (IsOptionalText<Actual> || IsOptionalText<Expected>) {
-        const std::optional<QString> got(actual), want(expected);
-        if (got == want)
+        const QString *got = TextOf(actual), *want = TextOf(expected);
+        if (got && want ? *got == *want : got == want)
             return true;
         return Differ(ShownOrNone(got), ShownOrNone(want), actualText, expectedText, file, line);
     } else {
