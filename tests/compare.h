@@ -2,7 +2,8 @@
 
 // QCOMPARE as QTest's, but a failing comparison of two texts shows them as
 // text: QTest prints every character outside ASCII as a \u escape, so that a
-// Russian text could not be read. Included by guitest.h and oracle.h.
+// Russian text could not be read. Included by guitest.h and the tests of the
+// logic; not by the oracle, which the fuzz targets share without Qt Test.
 
 #include <QByteArray>
 #include <QString>

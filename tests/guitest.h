@@ -2,6 +2,7 @@
 
 // Helpers for tests that drive real windows on Qt's offscreen platform.
 
+#include "compare.h"
 #include "oracle.h"
 #include "platform/application.h"
 #include "platform/msgbox.h"

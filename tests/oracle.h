@@ -5,8 +5,6 @@
 // It states what a user sees and never asks the program; the string table and
 // the window are held against it.
 
-#include "compare.h"
-
 #include <QDebug>
 #include <QPoint>
 #include <QRect>

@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include "compare.h"
+
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(DateField)

@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+#include "compare.h"
+
 #include <set>
 
 using namespace Qt::StringLiterals;
