@@ -11,7 +11,6 @@ Exits with 77 after one line on stderr when something the tests need is
 missing (python3-pyatspi, python3-pil, xdotool, ImageMagick, xmodmap).
 """
 
-import io
 import os
 import shutil
 import subprocess
@@ -44,7 +43,7 @@ except ImportError as error:
     skip_all("no AT-SPI for Python (%s); install it with scripts/deps.sh test" % error)
 
 try:
-    from PIL import Image
+    import PIL.Image  # noqa: F401 (the screenshots of xdesktop)
 except ImportError:
     skip_all("python3-pil is missing; install it with scripts/deps.sh test")
 
@@ -56,12 +55,13 @@ if not os.environ.get("DISPLAY"):
 
 import oracle  # noqa: E402
 import waits  # noqa: E402
+import xdesktop  # noqa: E402
+from xdesktop import SCREEN_SIZE, click_at, colours, move_mouse, park_mouse, run, screenshot  # noqa: E402,F401
 from waits import Timeout  # noqa: E402,F401
 
 DEFAULT_TIMEOUT = 10.0
 # The program under test, from the command line (main()).
 PROGRAM = None
-SCREEN_SIZE = (1280, 1024)  # the virtual desktop's, from scripts/with-desktop.sh
 
 # The controls a test talks about, by object name: (AT-SPI role, accessible name).
 CONTROLS = {name: (pyatspi.ROLE_TEXT if name in oracle.FIELDS else pyatspi.ROLE_PUSH_BUTTON
@@ -96,13 +96,9 @@ def wait_equal(read, expected, what, timeout=DEFAULT_TIMEOUT):
 
 # -- keys, mouse, X ---------------------------------------------------------------
 
-def run(*args, check=True, timeout=20):
-    return subprocess.run([str(a) for a in args], check=check, timeout=timeout, capture_output=True, text=True)
-
-
 def key(*names):
     """Presses keys (xdotool names: Tab, shift+Tab, Return, alt+Cyrillic_pe, ...)."""
-    run("xdotool", "key", "--delay", "20", *names)
+    xdesktop.key(*names, delay=20)
 
 
 def type_text(text):
@@ -114,30 +110,8 @@ def type_text(text):
         run("xdotool", "type", "--delay", "15", "--", text)
 
 
-# The X server takes the fake motion and the presses in order, so nothing needs
-# to wait for the pointer to arrive (--sync would, and it hangs when the pointer
-# is there already).
-def move_mouse(x, y, *then):
-    run("xdotool", "mousemove", x, y, *then)
-
-
-def click_at(x, y, button=1, modifier=None):
-    click = ("click", button)
-    if modifier:
-        click = ("keydown", modifier, *click, "keyup", modifier)
-    move_mouse(x, y, *click)
-
-
-def park_mouse():
-    """Moves the pointer to a corner of the screen, away from every window."""
-    move_mouse(SCREEN_SIZE[0] - 1, SCREEN_SIZE[1] - 1)
-
-
 def prepare_keyboard():
-    args = ["xmodmap"]
-    for code, sym in CYRILLIC_KEYCODES.items():
-        args += ["-e", "keycode %d = %s %s" % (code, sym, sym[:9] + sym[9:].upper())]
-    run(*args)
+    xdesktop.prepare_keyboard(CYRILLIC_KEYCODES)
 
 
 def set_dpi(dpi):
@@ -189,18 +163,6 @@ def close_box(acc):
     x, y, w, _ = extents(acc)
     _, right, top, _ = frame()
     return (x + w + right - top // 2 - 1, y - top // 2)
-
-
-def screenshot():
-    """The whole screen as an RGB picture."""
-    data = subprocess.run(["import", "-window", "root", "png:-"], check=True, capture_output=True, timeout=30).stdout
-    return Image.open(io.BytesIO(data)).convert("RGB")
-
-
-def colours(picture, box=None):
-    """The colours in a picture, or in the (left, top, right, bottom) box of it."""
-    region = picture.crop(box) if box else picture
-    return {oracle.named(c) for _, c in region.getcolors(region.size[0] * region.size[1])}
 
 
 def child_pids(pid):

@@ -14,7 +14,6 @@ Exits with 77 after one line on stderr when something the tests need is
 missing (wine, xdotool, ImageMagick, xmodmap, python3-pil, a display).
 """
 
-import io
 import json
 import os
 import shutil
@@ -31,7 +30,7 @@ def skip_all(why):
 
 
 try:
-    from PIL import Image
+    import PIL.Image  # noqa: F401 (the screenshots of xdesktop)
 except ImportError:
     skip_all("python3-pil is missing; install it with scripts/deps.sh test")
 
@@ -45,12 +44,12 @@ if not os.environ.get("DISPLAY") or not os.environ.get("WINEPREFIX"):
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import oracle  # noqa: E402
 import waits  # noqa: E402
+import xdesktop  # noqa: E402
+from xdesktop import SCREEN_SIZE, click_at, colours, move_mouse, park_mouse, run, screenshot  # noqa: E402,F401
 from waits import Timeout  # noqa: E402,F401
 
 # A safety net only: every wait ends as soon as its state is there.
 DEFAULT_TIMEOUT = 60.0
-# Wine's virtual desktop, as scripts/test-windows.sh sets it: the whole screen.
-SCREEN_SIZE = (1280, 1024)
 # The picture's corner in the main window's client area.
 IMAGE_PLACE = (224, 8)
 PROGRAM = None  # Zorvel.exe, from the command line (main())
@@ -126,50 +125,17 @@ def rect_size(rect):
 
 # -- keys, mouse, screen ----------------------------------------------------------
 
-def run(*args, timeout=20):
-    return subprocess.run([str(a) for a in args], check=True, timeout=timeout, capture_output=True, text=True)
-
-
 def key(*names):
     """Presses keys (xdotool names: Tab, Return, alt+Cyrillic_o, ctrl+5, ...)."""
-    run("xdotool", "key", "--delay", "30", *names)
+    xdesktop.key(*names, delay=30)
 
 
 def type_text(text):
     run("xdotool", "type", "--delay", "30", "--", text)
 
 
-def move_mouse(x, y, *then):
-    run("xdotool", "mousemove", x, y, *then)
-
-
-def click_at(x, y):
-    move_mouse(x, y, "click", 1)
-
-
-def park_mouse():
-    """The pointer in a corner of the screen, away from every window."""
-    move_mouse(SCREEN_SIZE[0] - 1, SCREEN_SIZE[1] - 1)
-
-
 def prepare_keyboard():
-    args = ["xmodmap"]
-    for code, sym in CYRILLIC_KEYCODES.items():
-        args += ["-e", "keycode %d = %s %s" % (code, sym, sym[:9] + sym[9:].upper())]
-    run(*args)
-
-
-def screenshot():
-    """The whole screen as an RGB picture."""
-    data = subprocess.run(["import", "-window", "root", "png:-"], check=True, capture_output=True,
-                          timeout=30).stdout
-    return Image.open(io.BytesIO(data)).convert("RGB")
-
-
-def colours(picture, box=None):
-    """The colours in a picture, or in the (left, top, right, bottom) box of it."""
-    region = picture.crop(box) if box else picture
-    return {oracle.named(c) for _, c in region.getcolors(region.size[0] * region.size[1])}
+    xdesktop.prepare_keyboard(CYRILLIC_KEYCODES)
 
 
 def off_centre(rect):
