@@ -34,9 +34,10 @@ GROUP[fuzz]="clang libclang-rt-dev llvm"
 GROUP[bench]="libbenchmark-dev time"
 GROUP[package]="dpkg-dev strace lintian man-db"
 # The Windows program: Qt for Windows made from Debian's own qt6-base source
-# (dpkg-dev fetches it), the MinGW compilers, Wine to run and test it, wixl
-# for the installer and zip for the portable copy.
-GROUP[windows]="g++-mingw-w64-x86-64-posix wine wine64 fonts-wine wixl zip dpkg-dev xz-utils qt6-base-dev-tools"
+# (dpkg-dev fetches it), the MinGW compilers, Wine to run and test it, NSIS for
+# the setup wizard, wixl for the MSI (msitools reads its tables back, icoutils
+# the executable's resources) and zip for the portable copy.
+GROUP[windows]="g++-mingw-w64-x86-64-posix wine wine64 fonts-wine nsis wixl msitools icoutils zip dpkg-dev xz-utils qt6-base-dev-tools"
 # What scripts/test-root.sh needs on this machine to make and enter a root of
 # another release.
 GROUP[root]="mmdebstrap debian-archive-keyring util-linux"
