@@ -46,7 +46,12 @@ std::optional<QString> CheckDateField(DateField field, const QString &text)
             throw ERangeError(LoadResString(range.MessageId));
         return std::nullopt;
     } catch (const Exception &e) {
-        return e.Message() + LoadResString(TryAgainId);
+        // Made at its own size: the message may quote ten megabytes.
+        const QString again = LoadResString(TryAgainId);
+        QString message;
+        message.reserve(e.Message().size() + again.size());
+        message.append(e.Message()).append(again);
+        return message;
     }
 }
 

@@ -2,9 +2,22 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 #include <optional>
 
-Exception::Exception(QString message) : FMessage(std::move(message)), FUtf8(FMessage.toUtf8()) {}
+Exception::Exception(QString message) : FMessage(std::move(message)) {}
+
+const char *Exception::what() const noexcept
+{
+    if (FUtf8.isNull()) {
+        try {
+            FUtf8 = FMessage.toUtf8();
+        } catch (const std::bad_alloc &) {
+            return "out of memory for the error's message";
+        }
+    }
+    return FUtf8.constData();
+}
 
 namespace {
 

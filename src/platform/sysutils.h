@@ -16,11 +16,13 @@ public:
     explicit Exception(QString message);
 
     const QString &Message() const noexcept { return FMessage; }
-    const char *what() const noexcept override { return FUtf8.constData(); }
+    // The message in UTF-8, made at the first call: a message that quotes a
+    // long text is not held twice while only Message() is read.
+    const char *what() const noexcept override;
 
 private:
     QString FMessage;
-    QByteArray FUtf8;
+    mutable QByteArray FUtf8;
 };
 
 // A text that is not an integer.

@@ -275,35 +275,41 @@ class LimitTest(unittest.TestCase):
             with self.subTest(limit=kind):
                 run_and_close(self, preexec_fn=limited(kind, value))
 
-    def test_ten_megabytes_pasted_at_the_address_space_it_needs(self):
+    def test_ten_megabytes_pasted_at_the_limits_it_needs(self):
         if sanitized():
-            self.skipTest("no address-space limit under AddressSanitizer")
-        # Under the limit a start needs, the program still takes ten megabytes
-        # from the clipboard, edits and undoes there, shows Run's box that
-        # quotes the text, and clears the field.
+            self.skipTest("no memory limit under AddressSanitizer")
+        # Under each memory limit a start needs, the program still takes ten
+        # megabytes from the clipboard, edits and undoes there, shows Run's
+        # box that quotes the text, and clears the field.
         self.assertGreaterEqual(len(TEN_MEGABYTES.encode()), 10_000_000)
+        for kind, name in ((resource.RLIMIT_AS, "space"), (resource.RLIMIT_DATA, "data")):
+            with self.subTest(limit=name):
+                self.ten_megabytes_pasted(limited(kind, NEEDS[name] * 1024))
+
+    def ten_megabytes_pasted(self, preexec_fn):
         own_clipboard(self, TEN_MEGABYTES)
-        z = Zorvel(preexec_fn=limited(resource.RLIMIT_AS, NEEDS["space"] * 1024))
+        z = Zorvel(preexec_fn=preexec_fn)
         self.addCleanup(z.stop)
         z.wait_focus("edDay")
         key("ctrl+a")
         key("ctrl+v")
         count = lambda: z["edDay"].queryText().characterCount  # noqa: E731
 
-        def pasted():
+        def reached(length, what):
             # The general error box ("std::bad_alloc.") comes instead where memory runs out.
-            if z.alerts():
-                raise AssertionError("a box instead of the paste: %r" % z.wait_alert().text)
-            return count() == len(TEN_MEGABYTES)
-        wait_for(pasted, "the paste in edDay", timeout=60,
-                 explain=lambda: "%d characters; stderr: %s" % (count(), z.stderr()))
+            def there():
+                if z.alerts():
+                    raise AssertionError("a box instead of %s: %r" % (what, z.wait_alert().text))
+                return count() == length
+            wait_for(there, what, timeout=60, explain=lambda: "%d characters; stderr: %s" % (count(), z.stderr()))
+        reached(len(TEN_MEGABYTES), "the paste in edDay")
         key("End")
         key("7")
-        wait_for(lambda: count() == len(TEN_MEGABYTES) + 1, "a key at the end")
+        reached(len(TEN_MEGABYTES) + 1, "a key at the end")
         key("ctrl+z")
-        wait_for(lambda: count() == len(TEN_MEGABYTES), "Ctrl+Z")
+        reached(len(TEN_MEGABYTES), "Ctrl+Z")
         key("ctrl+shift+z")
-        wait_for(lambda: count() == len(TEN_MEGABYTES) + 1, "Ctrl+Shift+Z")
+        reached(len(TEN_MEGABYTES) + 1, "Ctrl+Shift+Z")
         z.run_command()
         alert = z.wait_alert(timeout=60)
         self.assertEqual(alert.text, field_error(TEN_MEGABYTES + "7"))
@@ -314,6 +320,7 @@ class LimitTest(unittest.TestCase):
         wait_for(lambda: count() == 0, "the field cleared")
         self.assertTrue(z.responsive())
         self.assertNotIn("bad_alloc", z.stderr())
+        z.stop()
 
     def test_a_start_that_dies_under_a_limit_leaves_its_words(self):
         if sanitized():
