@@ -301,7 +301,7 @@ def options_ignored(name, path):
 
 # What the program needs to start: open files, and address space and data
 # memory in KiB; and its line when a limit is tighter.
-NEEDS = {"files": 32, "space": 262144, "data": 65536}
+NEEDS = {"files": 32, "space": 262144, "data": 98304}
 _LIMIT_LINES = {
     "files": "too few open files allowed: ulimit -n is {value}, and the program needs {need} to start. "
              "Raise the limit with ulimit -n {need} or more",

@@ -253,13 +253,15 @@ class LimitTest(unittest.TestCase):
 
     def cases(self):
         # (limit, its name, value in ulimit's units, bytes per unit); the
-        # values are those where Qt's start failed, hung or blamed its plugin.
+        # values are those where Qt's start failed, hung or blamed its plugin,
+        # and where Run's box quoting a ten-megabyte day ran out of memory.
         for files in (4, 7, 8, 9, 31):
             yield resource.RLIMIT_NOFILE, "files", files, 1
         if not sanitized():
             yield resource.RLIMIT_AS, "space", 80000, 1024
             yield resource.RLIMIT_AS, "space", 95000, 1024
             yield resource.RLIMIT_DATA, "data", 15000, 1024
+            yield resource.RLIMIT_DATA, "data", 65536, 1024
 
     def test_too_tight_limits_are_named(self):
         for kind, name, value, unit in self.cases():

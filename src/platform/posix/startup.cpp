@@ -265,7 +265,10 @@ void keepSessionBusAway()
 // that say nothing of the cause, or never ends: a GLib wake-up pipe or a thread
 // that cannot be made leaves the session bus waiting for ever. The figures are
 // what a start on a desktop with a screen reader uses (11 files, about 110 MiB
-// of address space, 20 MiB of data on Debian 12), with room to spare.
+// of address space on Debian 12), with room to spare; the data limit is what a
+// ten-megabyte paste, a key typed in it and Run's box quoting it use (60 MiB at
+// their peak, as a screen reader reads the box, on Debian 12 and 13 with 15
+// cores), with room for Qt's pool of drawing threads, one a core.
 struct TNeededLimit
 {
     int Resource;
@@ -281,7 +284,7 @@ const TNeededLimit NeededLimits[] = {
     {RLIMIT_AS, 256 * 1024 * Kib,
      "%s: too little address space allowed: ulimit -v is %llu, and the program needs %llu to "
      "start. Raise the limit with ulimit -v %llu or more, or lift it with ulimit -v unlimited\n"},
-    {RLIMIT_DATA, 64 * 1024 * Kib,
+    {RLIMIT_DATA, 96 * 1024 * Kib,
      "%s: too little data memory allowed: ulimit -d is %llu, and the program needs %llu to "
      "start. Raise the limit with ulimit -d %llu or more, or lift it with ulimit -d unlimited\n"},
 };
