@@ -81,6 +81,8 @@ private slots:
     void attributeRunHoldsEveryOffset();
     void caretAndSelection();
     void editing();
+    void editedTextTakesOnlyItsOwnSize_data();
+    void editedTextTakesOnlyItsOwnSize();
     void characterBoxes();
     void longFieldReadAsItIs();
     void qtStillNeedsTheWorkarounds();
@@ -458,8 +460,50 @@ void TestAccessibleText::editing()
     QCOMPARE(text()->text(INT_MIN, INT_MAX), u"12"_s);
     editable()->replaceText(INT_MIN, INT_MAX, u"x"_s);
     editable()->deleteText(INT_MIN, INT_MAX);
+    editable()->insertText(INT_MIN, u"x"_s);
+    editable()->insertText(3, u"x"_s);
+    editable()->insertText(INT_MAX, u"x"_s);
     QCOMPARE(FEdit->text(), u"12"_s);
+    editable()->replaceText(1, INT_MAX, u"x"_s);
+    QCOMPARE(FEdit->text(), u"1x"_s);
+    editable()->deleteText(1, INT_MAX);
+    QCOMPARE(FEdit->text(), u"1"_s);
     QVERIFY(text()->characterRect(INT_MAX).isNull());
+}
+
+void TestAccessibleText::editedTextTakesOnlyItsOwnSize_data()
+{
+    QTest::addColumn<int>("operation");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("replaced") << 0 << u"1978"_s;
+    QTest::newRow("deleted") << 1 << u"12"_s;
+    QTest::newRow("inserted into") << 2 << u"12x"_s;
+}
+
+// A long text replaced or cut down through the interface leaves the field a
+// text that holds no room for what has gone (set the text contents, as screen
+// readers and automation tools do, kept 20 MB of ten million characters).
+void TestAccessibleText::editedTextTakesOnlyItsOwnSize()
+{
+    QFETCH(int, operation);
+    QFETCH(QString, expected);
+    const QString content = u"12"_s + u"Пример текста "_s.repeated(10000);
+    FEdit->setText(content);
+    const int all = text()->characterCount();
+    switch (operation) {
+    case 0:
+        editable()->replaceText(0, all, u"1978"_s);
+        break;
+    case 1:
+        editable()->deleteText(2, all);
+        break;
+    default:
+        editable()->deleteText(2, all);
+        editable()->insertText(2, u"x"_s);
+    }
+    QCOMPARE(FEdit->text(), expected);
+    QVERIFY2(FEdit->text().capacity() < 1000,
+             qPrintable(u"room for %1 characters"_s.arg(FEdit->text().capacity())));
 }
 
 // Each character's box, as a line edit of Qt's gives it: one after the other

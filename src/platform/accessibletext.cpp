@@ -311,19 +311,43 @@ int TEditAccessible::offsetAtPoint(const QPoint &point) const
     return edit()->cursorPositionAt(edit()->mapFromGlobal(point));
 }
 
+namespace {
+
+// The text with start to end replaced, in a string of its own size: QString's
+// replace, remove and insert work on a copy of the field's whole text and keep
+// its capacity, so that ten million characters replaced by two kept 20 MB for
+// as long as the field kept the result. A start outside the text changes
+// nothing (QString's insert would pad the text with blanks up to it); an end
+// beyond it is the text's end.
+QString spliced(const QString &text, int startOffset, int endOffset, QStringView inserted)
+{
+    if (startOffset < 0 || startOffset > text.size())
+        return text;
+    const qsizetype start = startOffset;
+    const qsizetype end = std::clamp<qsizetype>(endOffset, start, text.size());
+    QString result;
+    result.reserve(text.size() - (end - start) + inserted.size());
+    result.append(QStringView(text).left(start));
+    result.append(inserted);
+    result.append(QStringView(text).mid(end));
+    return result;
+}
+
+} // namespace
+
 void TEditAccessible::deleteText(int startOffset, int endOffset)
 {
-    edit()->setText(edit()->text().remove(startOffset, qsizetype(endOffset) - startOffset));
+    edit()->setText(spliced(edit()->text(), startOffset, endOffset, {}));
 }
 
 void TEditAccessible::insertText(int offset, const QString &text)
 {
-    edit()->setText(edit()->text().insert(offset, text));
+    edit()->setText(spliced(edit()->text(), offset, offset, text));
 }
 
 void TEditAccessible::replaceText(int startOffset, int endOffset, const QString &text)
 {
-    edit()->setText(edit()->text().replace(startOffset, qsizetype(endOffset) - startOffset, text));
+    edit()->setText(spliced(edit()->text(), startOffset, endOffset, text));
 }
 
 QAccessibleInterface *EditAccessibleFactory(const QString &className, QObject *object)
