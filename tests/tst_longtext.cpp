@@ -61,7 +61,7 @@ private slots:
     void keysDoAsQtsLineEdit_data();
     void keysDoAsQtsLineEdit();
     void showsItselfOnlyWhileLong();
-    void bigPasteKeepsNoUndoRecord();
+    void bigEditUndoneUntilTheNextEdit();
     void undoAndRedoAtLength();
     void cursorShownAtAnyLength();
     void inputMethodsSeeTheTextAroundTheCursor();
@@ -189,6 +189,21 @@ void TstLongText::keysDoAsQtsLineEdit_data()
                                           {Qt::Key_Home},
                                           Ctrl(Qt::Key_V)};
     QTest::newRow("select all, typed") << 0 << TKeys{Ctrl(Qt::Key_A), {{}, {}, u"10"_s}};
+    // Edits of more characters at once than the field keeps as Qt does.
+    QTest::newRow("all deleted, undone, redone, undone")
+        << 0 << TKeys{Ctrl(Qt::Key_A), {Qt::Key_Delete}, Ctrl(Qt::Key_Z), redo, Ctrl(Qt::Key_Z)};
+    QTest::newRow("all deleted, typed, undone twice") << 0
+                                                      << TKeys{Ctrl(Qt::Key_A),
+                                                               {Qt::Key_Backspace},
+                                                               Ctrl(Qt::Key_Z),
+                                                               {{}, {}, u"5"_s},
+                                                               Ctrl(Qt::Key_Z)};
+    QTest::newRow("all copied, pasted at the end, undone, redone, undone")
+        << 0 << TKeys{Ctrl(Qt::Key_A), Ctrl(Qt::Key_C), {Qt::Key_End},
+                      Ctrl(Qt::Key_V), Ctrl(Qt::Key_Z), redo,
+                      Ctrl(Qt::Key_Z)};
+    QTest::newRow("all cut, undone")
+        << 0 << TKeys{Ctrl(Qt::Key_A), Ctrl(Qt::Key_X), Ctrl(Qt::Key_Z)};
 }
 
 void TstLongText::keysDoAsQtsLineEdit()
@@ -234,15 +249,25 @@ void TstLongText::showsItselfOnlyWhileLong()
     QCOMPARE(FEdit->cursorPosition(), 10);
 }
 
-void TstLongText::bigPasteKeepsNoUndoRecord()
+void TstLongText::bigEditUndoneUntilTheNextEdit()
 {
-    // Ten thousand characters pasted at once leave no record of some 20 bytes
-    // a character for undo; what was typed before and after is undone as usual.
+    // Ten thousand characters pasted at once undo and redo as one step while
+    // they are the last edit; a key typed after them ends that, as it ends
+    // the history before them, so that the field keeps no record of the paste.
+    const TKey redo = {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier};
     FEdit->setText(u"10"_s);
     FEdit->end(false);
     press(FEdit, {{{}, {}, u"7"_s}});
     QGuiApplication::clipboard()->setText(longText(10000));
-    press(FEdit, {Ctrl(Qt::Key_V), {{}, {}, u"8"_s}});
+    press(FEdit, {Ctrl(Qt::Key_V)});
+    QCOMPARE(FEdit->text(), u"107"_s + longText(10000));
+    press(FEdit, {Ctrl(Qt::Key_Z)});
+    QCOMPARE(FEdit->text(), u"107"_s);
+    QCOMPARE(FEdit->cursorPosition(), 3);
+    press(FEdit, {redo});
+    QCOMPARE(FEdit->text(), u"107"_s + longText(10000));
+    QCOMPARE(FEdit->cursorPosition(), 10003);
+    press(FEdit, {{{}, {}, u"8"_s}});
     QCOMPARE(FEdit->text(), u"107"_s + longText(10000) + u"8"_s);
     press(FEdit, {Ctrl(Qt::Key_Z)});
     QCOMPARE(FEdit->text(), u"107"_s + longText(10000));
@@ -272,6 +297,20 @@ void TstLongText::undoAndRedoAtLength()
     press(FEdit, {redo, redo});
     QCOMPARE(FEdit->text().mid(5000000, 2), u"a"_s + text[5000000]);
     QCOMPARE(FEdit->cursorPosition(), 5000001);
+
+    // All of it deleted, then brought back selected, deleted again and back.
+    FEdit->setText(text);
+    press(FEdit, {Ctrl(Qt::Key_A), {Qt::Key_Delete}});
+    QVERIFY(FEdit->text().isEmpty());
+    press(FEdit, {Ctrl(Qt::Key_Z)});
+    QCOMPARE(FEdit->text(), text);
+    QCOMPARE(FEdit->selectedText().size(), text.size());
+    QVERIFY(FEdit->displayText().isEmpty());
+    press(FEdit, {redo});
+    QVERIFY(FEdit->text().isEmpty());
+    press(FEdit, {Ctrl(Qt::Key_Z), {Qt::Key_End}, {{}, {}, u"7"_s}});
+    QCOMPARE(FEdit->text(), text + u"7"_s);
+    QVERIFY(FEdit->displayText().isEmpty());
 
     // Four thousand characters removed from a text of 5,000, which leaves it
     // short: undone, redone and undone again.

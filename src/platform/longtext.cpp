@@ -22,11 +22,25 @@ namespace {
 // QLineEdit's own margins around the line of text, in pixels.
 constexpr int HorizontalMargin = 2;
 
-// An edit of more characters than this at once keeps no undo history: Qt's
-// line edit keeps one record of some 20 bytes per character inserted or
-// removed, for the life of the field, so that pasting or clearing ten million
-// characters would hold hundreds of megabytes.
+// An edit of more characters than this at once is a big one: it is made with a
+// new text rather than through Qt's line edit, which keeps one record of some
+// 20 bytes per character inserted or removed, for the life of the field, so
+// that pasting or clearing ten million characters would hold hundreds of
+// megabytes. Only the last edit may be a big one in the history, and only for
+// a while: it holds what it removed, the whole text when the field is cleared.
 constexpr qsizetype BigEdit = TLongText::LongFrom;
+
+// The text with start to end replaced, in a string of its own size: one cut
+// down in place keeps its whole capacity.
+QString spliced(const QString &old, qsizetype start, qsizetype end, QStringView text)
+{
+    QString result;
+    result.reserve(old.size() - (end - start) + text.size());
+    result.append(QStringView(old).left(start));
+    result.append(text);
+    result.append(QStringView(old).mid(end));
+    return result;
+}
 
 // The characters that end a word for Qt's word moves, besides blanks
 // (QTextLayout's SkipWords, which the field uses for Ctrl+Left and Ctrl+Right).
@@ -152,6 +166,9 @@ TLongText::TLongText(QLineEdit *edit, std::function<QRect()> textRect)
     FGiveBack.setSingleShot(true);
     FGiveBack.setInterval(200);
     FGiveBack.callOnTimeout(this, [] { GiveBackFreedMemory(); });
+    FForgetBigEdit.setSingleShot(true);
+    FForgetBigEdit.setInterval(KeepBigEditFor);
+    FForgetBigEdit.callOnTimeout(this, &TLongText::forgetBigEdit);
     FBlink.setInterval(QGuiApplication::styleHints()->cursorFlashTime() / 2);
     FBlink.callOnTimeout(this, [this] {
         if (!FEdit->hasFocus()) {
@@ -508,28 +525,27 @@ void TLongText::replace(int start, int end, const QString &text, TEditKind kind)
 {
     if (start == end && text.isEmpty())
         return;
-    if (text.size() <= BigEdit && end - start <= BigEdit) {
-        TEditRecord edit{
-            start,   FEdit->text().mid(start, end - start), text, kind, FEdit->cursorPosition(),
-            anchor()};
+    // A new edit: a big one before it can no longer be undone, and goes before
+    // the field's text, which may share its memory, is edited.
+    forgetBigEdit();
+    TEditRecord edit{start,
+                     FEdit->text().mid(start, end - start),
+                     text,
+                     kind,
+                     FEdit->cursorPosition(),
+                     anchor(),
+                     text.size() > BigEdit || end - start > BigEdit};
+    if (!edit.Big) {
         replaceRange(start, end, text);
         record(std::move(edit));
         return;
     }
-    forgetHistory();
-    // A string of its own size: one cut down in place keeps its whole capacity.
-    QString result;
-    {
-        const QString old = FEdit->text();
-        result.reserve(old.size() - (end - start) + text.size());
-        result.append(QStringView(old).left(start));
-        result.append(text);
-        result.append(QStringView(old).mid(end));
-    }
-    SwitchOnBeforeGrowing(result.size() - FEdit->text().size());
-    FEdit->setText(result);
-    result = QString();
-    FEdit->setCursorPosition(start + int(text.size()));
+    const bool whole = start == 0 && end == FEdit->text().size();
+    setWhole(spliced(FEdit->text(), start, end, text), start + int(text.size()));
+    // A new text in place of the whole is kept once, by the field and the record.
+    if (whole)
+        edit.Inserted = FEdit->text();
+    record(std::move(edit));
 }
 
 // The edit itself, through Qt's line edit, which keeps the text.
@@ -545,9 +561,35 @@ void TLongText::replaceRange(int start, int end, const QString &text)
     FEditing = false;
 }
 
+// A big edit: the field given its new text whole.
+void TLongText::setWhole(const QString &text, int cursor)
+{
+    FEditing = true;
+    SwitchOnBeforeGrowing(text.size() - FEdit->text().size());
+    FEdit->setText(text);
+    FEdit->setCursorPosition(cursor);
+    FEditing = false;
+}
+
+// A big edit or its undo: the stretch from start to end replaced, and where it
+// is the whole text, the record's own string shared rather than copied.
+void TLongText::replaceWhole(int start, int end, const QString &text)
+{
+    if (start == 0 && end == FEdit->text().size())
+        setWhole(text, int(text.size()));
+    else
+        setWhole(spliced(FEdit->text(), start, end, text), start + int(text.size()));
+}
+
 void TLongText::record(TEditRecord edit)
 {
     FHistory.erase(FHistory.begin() + qsizetype(FDone), FHistory.end());
+    if (edit.Big) {
+        FHistory.push_back(std::move(edit));
+        FDone = FHistory.size();
+        FForgetBigEdit.start();
+        return;
+    }
     // A run of typing, Backspace or Delete, with the cursor left where the last
     // step of it put it, undoes as one, also after a removed selection.
     if (!FHistory.empty()) {
@@ -587,6 +629,21 @@ void TLongText::forgetHistory()
     FHistory.clear();
     FHistory.shrink_to_fit();
     FDone = 0;
+    FForgetBigEdit.stop();
+}
+
+// The big edit, always the last record, can no longer be undone (or redone):
+// done, nothing before it can be reached again; undone, the redo goes.
+void TLongText::forgetBigEdit()
+{
+    if (FHistory.empty() || !FHistory.back().Big)
+        return;
+    if (FDone == FHistory.size())
+        forgetHistory();
+    else
+        FHistory.erase(FHistory.begin() + qsizetype(FDone), FHistory.end());
+    FForgetBigEdit.stop();
+    FGiveBack.start();
 }
 
 bool TLongText::canUndo() const
@@ -645,16 +702,19 @@ void TLongText::undoOrRedo(bool undo)
     if (undo ? !canUndo() : !canRedo())
         return;
     // The step's cursor and selection come back with it, as in Qt's line edit.
+    // A big edit keeps its time to be undone from its last undo or redo.
+    const TEditRecord &edit = undo ? FHistory[--FDone] : FHistory[FDone++];
+    const auto change = edit.Big ? &TLongText::replaceWhole : &TLongText::replaceRange;
+    if (edit.Big)
+        FForgetBigEdit.start();
     if (undo) {
-        const TEditRecord &edit = FHistory[--FDone];
-        replaceRange(edit.Pos, edit.Pos + int(edit.Inserted.size()), edit.Removed);
+        (this->*change)(edit.Pos, edit.Pos + int(edit.Inserted.size()), edit.Removed);
         if (edit.Anchor != edit.Cursor)
             FEdit->setSelection(edit.Anchor, edit.Cursor - edit.Anchor);
         else
             FEdit->setCursorPosition(edit.Cursor);
     } else {
-        const TEditRecord &edit = FHistory[FDone++];
-        replaceRange(edit.Pos, edit.Pos + int(edit.Removed.size()), edit.Inserted);
+        (this->*change)(edit.Pos, edit.Pos + int(edit.Removed.size()), edit.Inserted);
         FEdit->setCursorPosition(edit.Pos + int(edit.Inserted.size()));
     }
 }

@@ -41,6 +41,10 @@ public:
 
     // Texts longer than this are shown by TLongText.
     static constexpr qsizetype LongFrom = 4096;
+    // How long an edit of more than LongFrom characters at once (a big paste,
+    // clearing a long text) stays undoable after it was last done or undone,
+    // unless a new edit comes first, in milliseconds.
+    static constexpr int KeepBigEditFor = 5000;
 
     bool Active() const;
     // Undo and redo are this class's (the text is long, or was made short by
@@ -104,9 +108,12 @@ private:
     void replaceSelection(const QString &text, TEditKind kind = TEditKind::Other);
     void replace(int start, int end, const QString &text, TEditKind kind);
     void replaceRange(int start, int end, const QString &text);
+    void replaceWhole(int start, int end, const QString &text);
+    void setWhole(const QString &text, int cursor);
 
     // One step of the history: at Pos, Removed was replaced by Inserted; the
-    // cursor and the anchor of the selection before it.
+    // cursor and the anchor of the selection before it; Big for an edit of
+    // more than LongFrom characters at once.
     struct TEditRecord
     {
         int Pos;
@@ -115,9 +122,11 @@ private:
         TEditKind Kind;
         int Cursor;
         int Anchor;
+        bool Big = false;
     };
     void record(TEditRecord edit);
     void forgetHistory();
+    void forgetBigEdit();
 
     QLineEdit *FEdit;
     std::function<QRect()> FTextRect;
@@ -131,6 +140,8 @@ private:
     QTimer FBlink;
     // Once the edits of a long text pause, what they freed goes back to the system.
     QTimer FGiveBack;
+    // A big edit's time to be undone.
+    QTimer FForgetBigEdit;
     int FPressAnchor = -1;
     qint64 FLastDoubleClick = 0;
     bool FSwitching = false;
