@@ -4,7 +4,8 @@
 // server has answered a request sent behind it; then the field is left with
 // the focus and its cursor blinking, and the process's CPU time is measured.
 // Memory (resident) is read before the paste, with the text in the field, and
-// after the field has been cleared with Ctrl+A and Delete.
+// after the field has been cleared with Ctrl+A and Delete, once the deletion
+// can no longer be undone.
 // Prints one line per length:
 //   <chars> <median µs a key> <90th percentile µs> <idle % of a core> <paste ms>
 //   <KiB before> <KiB with> <KiB after>
@@ -19,6 +20,7 @@
 #include "main.h"
 #include "platform/application.h"
 #include "platform/controls.h"
+#include "platform/longtext.h"
 #include "windowbench.h"
 
 #include <QApplication>
@@ -83,17 +85,18 @@ void printTimes(const char *name, std::vector<double> micros)
 }
 
 // The resident memory once the program has been idle long enough to have
-// given freed memory back (it waits 200 ms after a long text's last edit).
-long restingKib()
+// given freed memory back (it waits 200 ms after a long text's last edit); after
+// a big edit, such as clearing a long text, once that can no longer be undone.
+long restingKib(bool afterBigEdit = false)
 {
     settle();
-    QTest::qWait(400);
+    QTest::qWait(400 + (afterBigEdit ? TLongText::KeepBigEditFor : 0));
     return residentKib();
 }
 
-void printResident(const char *step)
+void printResident(const char *step, bool afterBigEdit = false)
 {
-    std::printf("rss %s %ld\n", step, restingKib());
+    std::printf("rss %s %ld\n", step, restingKib(afterBigEdit));
     std::fflush(stdout);
 }
 
@@ -142,7 +145,7 @@ void session(TEdit *day, PaintWatch &watch, int keys)
     day->setFocus();
     day->selectAll();
     QTest::keyClick(day, Qt::Key_Delete);
-    printResident("cleared");
+    printResident("cleared", true);
     for (int i = 0; i < 3; ++i) {
         QTest::keyClick(day, Qt::Key_Z, Qt::ControlModifier);
         QTest::keyClick(day, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
@@ -200,7 +203,7 @@ int main(int argc, char *argv[])
 
         day->selectAll();
         QTest::keyClick(day, Qt::Key_Delete);
-        const long after = restingKib();
+        const long after = restingKib(true);
         std::printf("%lld %.1f %.1f %.2f %.1f %ld %ld %ld\n", static_cast<long long>(length),
                     micros[micros.size() / 2], micros[micros.size() * 9 / 10], idlePercent, pasteMs,
                     before, with, after);
