@@ -13,6 +13,9 @@
 // each timed until painted as the keys are:
 //   undo <median µs> <90th percentile µs> <slowest µs>
 //   redo <median µs> <90th percentile µs> <slowest µs>
+// and the whole text deleted (Ctrl+A, Delete), brought back with Ctrl+Z and
+// deleted again with Ctrl+Shift+Z, each timed the same way:
+//   delete-all, undo-all, redo-all <median µs> <90th percentile µs> <slowest µs>
 // and the resident memory after each step of a user's session with that text
 // (pasted, keys typed, undone and redone, Run pressed and its box closed, the
 // field cleared, undo and redo pressed again):
@@ -126,6 +129,24 @@ void session(TEdit *day, PaintWatch &watch, int keys)
     printTimes("undo", undo);
     printTimes("redo", redo);
     printResident("undone-redone");
+
+    // All of it deleted, brought back, deleted again and brought back, each
+    // key timed until painted as the others are.
+    std::vector<double> deleteAll, undoAll, redoAll;
+    for (int i = 0; i < 10; ++i) {
+        day->selectAll();
+        deleteAll.push_back(
+            microsUntilPainted(watch, [day] { QTest::keyClick(day, Qt::Key_Delete); }));
+        undoAll.push_back(microsUntilPainted(
+            watch, [day] { QTest::keyClick(day, Qt::Key_Z, Qt::ControlModifier); }));
+        redoAll.push_back(microsUntilPainted(watch, [day] {
+            QTest::keyClick(day, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        }));
+        QTest::keyClick(day, Qt::Key_Z, Qt::ControlModifier);
+    }
+    printTimes("delete-all", deleteAll);
+    printTimes("undo-all", undoAll);
+    printTimes("redo-all", redoAll);
 
     // Run: the day is out of range, and its box quotes it; closed once up.
     auto *run = fmZorvel->findChild<QPushButton *>(QStringLiteral("bnRun"));

@@ -126,11 +126,18 @@ key_short=$(awk '$1 == 100000 { print $2 }' "$out/lengths")
 key_long=$(awk '$1 == 10000000 { print $2 }' "$out/lengths")
 key_ratio=$(ratio "$key_long" "$key_short")
 row "Key at 1e7 vs 1e5 chars" "$key_long us" "$key_short us" "$key_ratio" "<= 1.5 x (flat)" "$(met "$key_ratio" 1.5)"
-# Ctrl+Z and Ctrl+Shift+Z at 10^7 characters, after a run of typing: the
-# slowest of 20 against a frame.
-for step in undo redo; do
+# Ctrl+Z and Ctrl+Shift+Z at 10^7 characters, after a run of typing (the
+# slowest of 20), and the whole text deleted, brought back and deleted again
+# (the slowest of 10), against a frame.
+for step in undo redo delete-all undo-all redo-all; do
     read -r _ med p90 worst < <(grep "^$step " "$out/longfield")
-    name=$([[ $step == undo ]] && echo "Ctrl+Z, 1e7 chars" || echo "Ctrl+Shift+Z, 1e7 chars")
+    case $step in
+    undo) name="Ctrl+Z, 1e7 chars" ;;
+    redo) name="Ctrl+Shift+Z, 1e7 chars" ;;
+    delete-all) name="All deleted, 1e7 chars" ;;
+    undo-all) name="  Ctrl+Z, all back" ;;
+    redo-all) name="  Ctrl+Shift+Z, all again" ;;
+    esac
     row "$name" "$(awk -v t="$med" 'BEGIN { printf "%.2f ms", t / 1e3 }')" "-" "-" \
         "slowest <= 16.7 ms" "$(met "$worst" 16700)"
 done

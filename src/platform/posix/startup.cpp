@@ -276,7 +276,6 @@ struct TNeededLimit
     const char *Line;
 };
 constexpr rlim_t Kib = 1024;
-constexpr std::size_t ThreadStack = 256 * 1024;
 const TNeededLimit NeededLimits[] = {
     {RLIMIT_NOFILE, 32,
      "%s: too few open files allowed: ulimit -n is %llu, and the program needs %llu to start. "
@@ -303,17 +302,18 @@ const TNeededLimit NeededLimits[] = {
 // A thread's stack is as large as ulimit -s (8 MiB) unless its maker says
 // otherwise, and the kernel counts it in ulimit -d as well as ulimit -v. Qt
 // says otherwise for none of its threads: the X event reader, D-Bus, and the
-// pool that QPainter's fills and QImage's conversions run on, which starts a
-// thread per core as a box with a long text is drawn (eight threads took 64
-// MiB of a 64 MiB ulimit -d). None of them goes deep: 256 KiB each.
+// pool that QPainter's fills and QImage's conversions run on, which starts up
+// to a thread per core as a box with a long text is drawn (eight threads took
+// 64 MiB of a 64 MiB ulimit -d). None of them goes deep: 256 KiB each.
 void shareOneArena()
 {
 #if defined(__GLIBC__)
     mallopt(M_ARENA_MAX, 1);
     mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+    constexpr std::size_t threadStack = 256 * 1024;
     pthread_attr_t threads;
     if (pthread_getattr_default_np(&threads) == 0) {
-        pthread_attr_setstacksize(&threads, ThreadStack);
+        pthread_attr_setstacksize(&threads, threadStack);
         pthread_setattr_default_np(&threads);
         pthread_attr_destroy(&threads);
     }
