@@ -11,7 +11,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from oracle import INITIAL_DATE, middle  # noqa: E402
-from zorvel_e2e import ProgramTest, key, main, wait_for  # noqa: E402
+from zorvel_e2e import ProgramTest, key, main, sanitized, wait_for  # noqa: E402
 
 # A megabyte of UTF-8: Cyrillic words, digits, blanks.
 PIECE = "Пример 12 текста "
@@ -90,6 +90,8 @@ class LongTextGoesTest(ProgramTest):
     def test_memory_given_back_however_the_text_goes(self):
         # As keys clear it, and as screen readers and automation tools replace
         # or delete it.
+        if sanitized():
+            self.skipTest("AddressSanitizer keeps freed memory resident")
         ways = {
             "Ctrl+A, Delete": lambda: key("ctrl+a", "Delete"),
             "setTextContents": lambda: self.day.queryEditableText().setTextContents(INITIAL_DATE[0]),
@@ -119,6 +121,8 @@ class LongTextGoesTest(ProgramTest):
         self.assertEqual(self.day.queryText().getText(len(TEN_MILLION) - 40, -1), TEN_MILLION[-40:])
         key("ctrl+shift+z")
         self.wait_count(0, "Ctrl+Shift+Z")
+        if sanitized():
+            return  # freed memory stays resident: nothing to wait for
         self.wait_memory_back("the deletion")
         key("ctrl+z", "End", "7")
         self.wait_count(1, "Ctrl+Z, then 7")
@@ -129,7 +133,8 @@ class LongTextGoesTest(ProgramTest):
         self.wait_count(len(TEN_MILLION), "ten million characters in edDay")
         key("ctrl+a", "Delete", "7")
         self.wait_count(1, "the field cleared and 7 typed")
-        self.wait_memory_back("the deletion and a key")
+        if not sanitized():
+            self.wait_memory_back("the deletion and a key")
         # Ctrl+Z undoes the key; the deletion before it is gone for good.
         key("ctrl+z", "ctrl+z", "End", "5")
         self.wait_count(1, "Ctrl+Z twice, then 5")

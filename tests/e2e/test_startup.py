@@ -23,7 +23,7 @@ import zorvel_e2e  # noqa: E402
 from oracle import (FIELDS, NEEDS, RUNTIME_UNSET, WINDOW_TITLE, display_lost, display_refused,  # noqa: E402
                     display_silent, field_error, limit_too_tight, options_ignored, runtime_missing)
 from zorvel_e2e import (CONTROLS, Zorvel, active_window, command_of, extents, key, main, park_mouse, run,  # noqa: E402
-                        screenshot, wait_for)
+                        sanitized, screenshot, wait_for)
 
 PR_SET_CHILD_SUBREAPER = 36
 
@@ -183,13 +183,6 @@ class NothingLeftBehindTest(unittest.TestCase):
         z = Zorvel(env=self.without_session_bus(home, runtime))
         self.addCleanup(z.stop)
         z.run_date()
-
-
-def sanitized():
-    """The program is built with AddressSanitizer, which reserves terabytes of
-    address space and so cannot run under any address-space limit."""
-    with open(zorvel_e2e.PROGRAM, "rb") as f:
-        return b"__asan_init" in f.read()
 
 
 def run_and_close(test, **start):

@@ -80,6 +80,14 @@ CYRILLIC_LETTERS = "пзоабвгдеёжийкя"
 TYPABLE = set(CYRILLIC_LETTERS) | set(CYRILLIC_LETTERS.upper()) | {chr(c) for c in range(32, 127)}
 
 
+def sanitized():
+    """The program is built with AddressSanitizer, which reserves terabytes of
+    address space, so that it cannot run under any address-space limit, and
+    keeps freed memory resident (its quarantine)."""
+    with open(PROGRAM, "rb") as f:
+        return b"__asan_init" in f.read()
+
+
 # -- waiting --------------------------------------------------------------------
 
 # An accessible that goes away while it is read counts as not yet.
