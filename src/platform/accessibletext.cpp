@@ -1,6 +1,7 @@
 #include "accessibletext.h"
 
 #include "controls.h"
+#include "longtext.h"
 
 #include <QFontMetrics>
 #include <QLocale>
@@ -313,24 +314,18 @@ int TEditAccessible::offsetAtPoint(const QPoint &point) const
 
 namespace {
 
-// The text with start to end replaced, in a string of its own size: QString's
-// replace, remove and insert work on a copy of the field's whole text and keep
-// its capacity, so that ten million characters replaced by two kept 20 MB for
-// as long as the field kept the result. A start outside the text changes
-// nothing (QString's insert would pad the text with blanks up to it); an end
-// beyond it is the text's end.
+// The text with startOffset to endOffset replaced in a string of its own size
+// (QString's own edits of a copy of the field's whole text keep its capacity,
+// so that ten million characters replaced by two kept 20 MB for as long as
+// the field kept the result). A start outside the text changes nothing
+// (QString's insert would pad the text with blanks up to it); an end beyond
+// it is the text's end.
 QString spliced(const QString &text, int startOffset, int endOffset, QStringView inserted)
 {
     if (startOffset < 0 || startOffset > text.size())
         return text;
-    const qsizetype start = startOffset;
-    const qsizetype end = std::clamp<qsizetype>(endOffset, start, text.size());
-    QString result;
-    result.reserve(text.size() - (end - start) + inserted.size());
-    result.append(QStringView(text).left(start));
-    result.append(inserted);
-    result.append(QStringView(text).mid(end));
-    return result;
+    return Spliced(text, startOffset, std::clamp<qsizetype>(endOffset, startOffset, text.size()),
+                   inserted);
 }
 
 } // namespace

@@ -30,18 +30,6 @@ constexpr int HorizontalMargin = 2;
 // a while: it holds what it removed, the whole text when the field is cleared.
 constexpr qsizetype BigEdit = TLongText::LongFrom;
 
-// The text with start to end replaced, in a string of its own size: one cut
-// down in place keeps its whole capacity.
-QString spliced(const QString &old, qsizetype start, qsizetype end, QStringView text)
-{
-    QString result;
-    result.reserve(old.size() - (end - start) + text.size());
-    result.append(QStringView(old).left(start));
-    result.append(text);
-    result.append(QStringView(old).mid(end));
-    return result;
-}
-
 // The characters that end a word for Qt's word moves, besides blanks
 // (QTextLayout's SkipWords, which the field uses for Ctrl+Left and Ctrl+Right).
 bool isWordSeparator(QChar c)
@@ -155,6 +143,16 @@ const TMove *moveFor(QKeyEvent *event)
 }
 
 } // namespace
+
+QString Spliced(const QString &text, qsizetype start, qsizetype end, QStringView inserted)
+{
+    QString result;
+    result.reserve(text.size() - (end - start) + inserted.size());
+    result.append(QStringView(text).left(start));
+    result.append(inserted);
+    result.append(QStringView(text).mid(end));
+    return result;
+}
 
 TLongText::TLongText(QLineEdit *edit, std::function<QRect()> textRect)
     : QObject(edit), FEdit(edit), FTextRect(std::move(textRect))
@@ -541,7 +539,7 @@ void TLongText::replace(int start, int end, const QString &text, TEditKind kind)
         return;
     }
     const bool whole = start == 0 && end == FEdit->text().size();
-    setWhole(spliced(FEdit->text(), start, end, text), start + int(text.size()));
+    setWhole(Spliced(FEdit->text(), start, end, text), start + int(text.size()));
     // A new text in place of the whole is kept once, by the field and the record.
     if (whole)
         edit.Inserted = FEdit->text();
@@ -578,7 +576,7 @@ void TLongText::replaceWhole(int start, int end, const QString &text)
     if (start == 0 && end == FEdit->text().size())
         setWhole(text, int(text.size()));
     else
-        setWhole(spliced(FEdit->text(), start, end, text), start + int(text.size()));
+        setWhole(Spliced(FEdit->text(), start, end, text), start + int(text.size()));
 }
 
 void TLongText::record(TEditRecord edit)

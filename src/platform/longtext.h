@@ -17,6 +17,12 @@ class QMouseEvent;
 class QPainter;
 class QTextLayout;
 
+// The text with start to end (offsets inside it) replaced by inserted, in a
+// string of its own size: QString's replace, remove and insert cut a text
+// down in place and keep its whole capacity, so that ten million characters
+// replaced by two still took 20 MB.
+QString Spliced(const QString &text, qsizetype start, qsizetype end, QStringView inserted);
+
 // Qt 6.4 and 6.8 lay a QLineEdit's whole text out at every change and every
 // paint, the cursor's blink included (QWidgetLineControl::redoTextLayout,
 // QLineEdit::paintEvent), so 100,000 typed characters took minutes. Above
