@@ -108,14 +108,14 @@ inline QStringList OracleKeysIn(QStringView want)
     return keys;
 }
 
-// Where an expected value stands in the oracle's file, as a line of the
-// failure, or nothing for a value of the test's own.
+// The oracle's texts in an expected value, as a line of the failure, or
+// nothing for a value of the test's own.
 inline QByteArray OracleLine(const char *expectedText, const QString *want)
 {
     const QStringList keys = want ? OracleKeysIn(*want) : QStringList();
     if (keys.isEmpty() && !QByteArray(expectedText).contains("oracle::"))
         return {};
-    QByteArray line = QByteArray("\n   Expected values in ") + OracleFile;
+    QByteArray line = QByteArray("\n   Of ") + OracleFile + ", the expected value holds";
     if (!keys.isEmpty())
         line += ": " + keys.join(u", "_s).toUtf8();
     return line;

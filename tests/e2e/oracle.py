@@ -32,6 +32,23 @@ class Text(str):
     def __repr__(self):
         return "%s [%s: %s]" % (str.__repr__(self), SOURCE, self.key)
 
+    # A line with its "\n", a message with what follows it: still the oracle's.
+    def __add__(self, other):
+        return Text(str.__add__(self, other), _keys(self, other))
+
+    def __radd__(self, other):
+        return Text(str.__add__(other, self), _keys(other, self))
+
+
+def _keys(*texts):
+    """The keys of the oracle's texts among these, in order, each once."""
+    keys = []
+    for text in texts:
+        for key in getattr(text, "key", "").split(", "):
+            if key and key not in keys:
+                keys.append(key)
+    return ", ".join(keys)
+
 
 def _fill(template, **words):
     """A template's words in braces filled in."""
