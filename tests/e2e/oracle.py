@@ -12,6 +12,7 @@ text or a colour from that file names it when a failing assertion shows it
 import json
 import os
 import re
+import unittest
 
 ORACLE_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "oracle.json")
 SOURCE = "tests/oracle.json"
@@ -48,6 +49,18 @@ def _keys(*texts):
             if key and key not in keys:
                 keys.append(key)
     return ", ".join(keys)
+
+
+class TestCase(unittest.TestCase):
+    """A test case whose assertEqual, for a text of the oracle's, names its
+    entries in tests/oracle.json after the usual diff of the two texts."""
+
+    def assertEqual(self, first, second, msg=None):
+        keys = _keys(first, second)
+        if keys and isinstance(first, str) and isinstance(second, str):
+            first, second = str(first), str(second)
+            msg = msg or "expected values in %s: %s" % (SOURCE, keys)
+        super().assertEqual(first, second, msg)
 
 
 def _fill(template, **words):
