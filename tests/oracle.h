@@ -62,7 +62,7 @@ inline QString Text(const char *section, const char *key)
     return At(section, key).toString();
 }
 
-// A text with its words in braces filled in: Fill(u"{cell}: {count}", {{u"cell", "5"}, ...}).
+// A text with its words in braces filled in: Fill(u"{cell}: {count}"_s, {{u"cell", u"5"_s}, ...}).
 inline QString Fill(QString text, std::initializer_list<std::pair<QStringView, QString>> words)
 {
     for (const auto &[word, value] : words)
@@ -237,8 +237,10 @@ using Colours = QSet<Colour>;
 // The places of the digits are the designed table; the grid, and each cell's
 // square from its lines up to the next, are a third of the picture: lines at
 // x = 0, 69, 138, 207 and y = 0, 56, 112, 168.
-inline const QSize PictureSize(PointOf(At("geometry", "picture")).x(),
-                               PointOf(At("geometry", "picture")).y());
+inline const QSize PictureSize = [] {
+    const QPoint size = PointOf(At("geometry", "picture"));
+    return QSize(size.x(), size.y());
+}();
 inline const int CellWidth = PictureSize.width() / 3;
 inline const int CellHeight = PictureSize.height() / 3;
 inline const std::array<int, 4> GridXs = {0, CellWidth, 2 * CellWidth, 3 * CellWidth};
