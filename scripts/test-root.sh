@@ -13,9 +13,10 @@
 #
 # The suite runs in private mount and process namespaces: the root mounted
 # onto itself, then /proc, /sys, a small /dev with its own ptys, tmpfs on
-# /dev/shm, /tmp and /run, and the clone copied into build-root-SUITE/src/
-# (mounted as /zorvel). Everything mounted goes with the namespace, and
-# whatever the suite starts is killed when it ends.
+# /dev/shm, /tmp and /run, and the clone's files as they were when the command
+# started, copied into build-root-SUITE/src/ (mounted as /zorvel). Everything
+# mounted goes with the namespace, and whatever the suite starts is killed
+# when it ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 clone=$PWD
@@ -28,9 +29,19 @@ trixie) release=13 ;;
 *) echo "test-root.sh: unknown suite '$suite' (bookworm or trixie)" >&2; exit 2 ;;
 esac
 
-if ((EUID != 0)); then
-    exec sudo --preserve-env=ZORVEL_ROOT_DIR,ZORVEL_ROOT_SYSTEM_INSTALL,FUZZ_SECONDS "$0" "$@"
+# The clone's files, without its builds and its history, as they are when the
+# command starts: the root may take minutes to make and another run's lock to
+# come free, and a branch switched meanwhile changes nothing of this run.
+if [[ -z ${ZORVEL_ROOT_TREE:-} ]]; then
+    ZORVEL_ROOT_TREE=$(mktemp --tmpdir zorvel-root-tree.XXXXXX)
+    export ZORVEL_ROOT_TREE
+    tar -C "$clone" --exclude='./build*' --exclude=./.git --exclude=./dist -cf "$ZORVEL_ROOT_TREE" .
 fi
+if ((EUID != 0)); then
+    exec sudo --preserve-env=ZORVEL_ROOT_DIR,ZORVEL_ROOT_SYSTEM_INSTALL,FUZZ_SECONDS,ZORVEL_ROOT_TREE \
+        "$0" "$@"
+fi
+trap 'rm -f "$ZORVEL_ROOT_TREE"' EXIT
 ./scripts/deps.sh root
 
 dir=${ZORVEL_ROOT_DIR:-/var/cache/zorvel/roots}
@@ -108,13 +119,13 @@ if [[ ! -e $root/.zorvel-root-complete ]]; then
     make_root
 fi
 
-# The clone's files, without its builds and its history, over the previous
-# copy: the copy's own builds (build*/ of the other release) are kept and
-# reused, files no longer in the clone are removed.
+# The files taken at the start over the previous copy: the copy's own builds
+# (build*/ of the other release) are kept and reused, files no longer in the
+# clone are removed.
 work=$clone/build-root-$suite
 mkdir -p "$work/src"
 find "$work/src" -mindepth 1 -maxdepth 1 ! -name 'build*' -exec rm -rf {} +
-tar -C "$clone" --exclude='./build*' --exclude=./.git --exclude=./dist -cf - . | tar -C "$work/src" -xf -
+tar -C "$work/src" -xf "$ZORVEL_ROOT_TREE"
 
 # The suite inside: the system package is installed and purged in the root,
 # which is this run's alone while it holds the lock, unless

@@ -1,14 +1,6 @@
 #include "keys.h"
 
-const std::array<QKeyCombination, 9> CellKeys = {
-    Qt::ControlModifier | Qt::Key_1, Qt::ControlModifier | Qt::Key_2,
-    Qt::ControlModifier | Qt::Key_3, Qt::ControlModifier | Qt::Key_4,
-    Qt::ControlModifier | Qt::Key_5, Qt::ControlModifier | Qt::Key_6,
-    Qt::ControlModifier | Qt::Key_7, Qt::ControlModifier | Qt::Key_8,
-    Qt::ControlModifier | Qt::Key_9,
-};
-
-const QKeyCombination CloseKey = Qt::AltModifier | Qt::Key_F4;
+#include "main.h"
 
 const QList<TWindowKey> WindowKeys = {
     {u"Tab, Shift+Tab",
@@ -40,11 +32,20 @@ const QList<TWindowKey> WindowKeys = {
      u"Right, Down, Left, Up",
      u"Вправо, Вниз, Влево, Вверх",
      {}},
-    {u"Ctrl+1 … Ctrl+9", u"anywhere",
+    {u"Ctrl+1 … Ctrl+9",
+     u"anywhere",
      u"the reading of cell 1 to 9, as a click on the middle of the cell shows it; the digits of "
      u"the top row, or of the keypad with Num Lock on",
-     u"Ctrl+1 ... Ctrl+9", u"Ctrl+1 ... Ctrl+9",
-     QList<QKeyCombination>(CellKeys.begin(), CellKeys.end())},
+     u"Ctrl+1 ... Ctrl+9",
+     u"Ctrl+1 ... Ctrl+9",
+     {Qt::ControlModifier | Qt::Key_1, Qt::ControlModifier | Qt::Key_2,
+      Qt::ControlModifier | Qt::Key_3, Qt::ControlModifier | Qt::Key_4,
+      Qt::ControlModifier | Qt::Key_5, Qt::ControlModifier | Qt::Key_6,
+      Qt::ControlModifier | Qt::Key_7, Qt::ControlModifier | Qt::Key_8,
+      Qt::ControlModifier | Qt::Key_9},
+     [](TfmZorvel &form, QObject *sender, qsizetype which) {
+         form.CellShortCut(sender, std::uint8_t(which + 1));
+     }},
     {u"a left click", u"on a cell of the square", u"the cell's reading", {}, {}, {}},
     {u"Alt+F4",
      u"anywhere",
@@ -52,6 +53,11 @@ const QList<TWindowKey> WindowKeys = {
      u"at all, twm, weston, sway)",
      u"Alt+F4",
      u"Alt+F4",
-     {CloseKey}},
+     {Qt::AltModifier | Qt::Key_F4},
+     // Most X window managers take the key before it comes here and ask the
+     // window to close; on a bare X server, under twm, weston or sway none
+     // does. On Windows the key comes here first and closes the window here,
+     // instead of the system's default handling of it: one close either way.
+     [](TfmZorvel &form, QObject *, qsizetype) { form.close(); }},
     {u"Enter, Esc", u"in a message box", u"closes it", {}, {}, {}},
 };

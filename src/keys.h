@@ -2,19 +2,25 @@
 
 // Every key of the main window, in one table: its name, where it works and
 // what it does, as README.md's key table gives them, and its name in the key
-// lists of the man pages (English and Russian). The window makes its own
-// shortcuts from the table (Ctrl+1 … Ctrl+9, Alt+F4); the other keys are Qt's or the
-// platform's, or the access letters of the buttons' captions in main.ui, and
-// stand here so that the docs are held against them: tst_keys compares the
-// table with the window's shortcuts and access letters, with README.md and
-// with both man pages. A new key goes here first.
+// lists of the man pages (English and Russian). The window makes a shortcut
+// for each of a row's Shortcuts and calls the row's Handler when it is pressed
+// (Ctrl+1 … Ctrl+9, Alt+F4), so a new key of the window is a row here and its
+// handler in main.cpp. The other keys are Qt's or the platform's, or the
+// access letters of the buttons' captions in main.ui, and stand here so that
+// the docs are held against them: tst_keys compares the table with the
+// window's shortcuts and access letters, with README.md and with both man
+// pages.
 
 #include <QKeyCombination>
 #include <QList>
 #include <QStringView>
 
-#include <array>
-#include <cstdint>
+class QObject;
+class TfmZorvel;
+
+// What a row's shortcut does: Which is the shortcut's place in the row's
+// Shortcuts, Sender the shortcut pressed.
+using TKeyHandler = void (*)(TfmZorvel &Form, QObject *Sender, qsizetype Which);
 
 struct TWindowKey
 {
@@ -28,13 +34,7 @@ struct TWindowKey
     // The shortcuts the window makes for it; none for a key Qt or the
     // platform handles.
     QList<QKeyCombination> Shortcuts;
+    TKeyHandler Handler = nullptr;
 };
-
-// The keys that show the readings of cells 1 to 9.
-extern const std::array<QKeyCombination, 9> CellKeys;
-
-// The key that closes the window where the window manager leaves it to the
-// window (Alt+F4).
-extern const QKeyCombination CloseKey;
 
 extern const QList<TWindowKey> WindowKeys;

@@ -103,33 +103,30 @@ TfmZorvel::TfmZorvel(QWidget *parent) : TForm(parent)
         edit->OnKeyPress = std::bind_front(&TfmZorvel::edKeyPress, this);
     Image1->OnMouseDown = std::bind_front(&TfmZorvel::MouseDownAll, this);
 
-    // Each cell of the square, for screen readers, and its key (keys.cpp):
-    // both press the cell's centre, which lies in that cell's hit box alone.
+    // Each cell of the square, for screen readers: it presses the cell's
+    // centre, which lies in that cell's hit box alone, as its key does.
     QList<TImageRegion> cells;
-    for (std::uint8_t cell = 1; cell <= 9; ++cell) {
+    for (std::uint8_t cell = 1; cell <= 9; ++cell)
         cells.append(
             {cellRect(cell), cellName(cell, false), [this, cell] { CellShortCut(Image1, cell); }});
-
-        auto *key = new QShortcut(CellKeys[cell - 1], this, nullptr, nullptr, Qt::WindowShortcut);
-        key->setAutoRepeat(false);
-        connect(key, &QShortcut::activated, this,
-                [this, key, cell] { Guarded([&] { CellShortCut(key, cell); }); });
-    }
     Image1->SetRegions(cells);
+
+    // The window's own keys, each row's shortcuts with its handler (keys.cpp).
+    for (const TWindowKey &row : WindowKeys) {
+        for (qsizetype which = 0; which < row.Shortcuts.size(); ++which) {
+            auto *key =
+                new QShortcut(row.Shortcuts[which], this, nullptr, nullptr, Qt::WindowShortcut);
+            key->setAutoRepeat(false);
+            connect(key, &QShortcut::activated, this, [this, key, which, handler = row.Handler] {
+                Guarded([&] { handler(*this, key, which); });
+            });
+        }
+    }
 
     // Where a screen reader user asks for help: «Пуск», whose description
     // Where Am I reads, names the keys that read the cells, after its hint.
     // Its focus says it too, the other controls' do not.
     bnRun->setAccessibleDescription(bnRun->toolTip() + u". "_s + CellKeysText);
-
-    // Alt+F4 closes the window as «Закрыть» does. Most X window managers take
-    // the key before it comes here and ask the window to close; on a bare X
-    // server, under twm, weston or sway none does. On Windows the key comes
-    // here first and closes the window here, instead of the system's default
-    // handling of it: one close either way.
-    auto *closeKey = new QShortcut(CloseKey, this, nullptr, nullptr, Qt::WindowShortcut);
-    closeKey->setAutoRepeat(false);
-    connect(closeKey, &QShortcut::activated, this, [this] { close(); });
 }
 
 void TfmZorvel::bnAboutClick(QObject *)

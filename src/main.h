@@ -15,9 +15,10 @@
 // Click: Image1 mouse-down → MouseDownAll → for cells 1 to 9 in turn, PtInBox
 //   on the cell's hit box → CellMessage → ShowMessage, one box after another.
 //
-// Keys: Ctrl+1 … Ctrl+9 → CellShortCut → MouseDownAll at the centre of that
-//   cell, which lies in its hit box alone. A screen reader's press on one of
-//   Image1's cells does the same, once its call has been answered.
+// Keys: Ctrl+1 … Ctrl+9, from the key table (keys.cpp) → CellShortCut →
+//   MouseDownAll at the centre of that cell, which lies in its hit box alone.
+//   A screen reader's press on one of Image1's cells does the same, once its
+//   call has been answered.
 //
 // Every handler runs inside the platform's guard (platform/guard.h): whatever
 // it throws is caught there and never crosses Qt.

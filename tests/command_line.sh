@@ -56,7 +56,14 @@ for option in --help --version; do
     grep -q -- "^ *$option " <<<"$out" || fail "--help" "does not name $option"
 done
 
-ignored="$name: the program takes no command line and ignores what was given; see $program --help"
+# The line of an ignored command line, as the oracle words it.
+oracle=$(dirname "$0")/oracle.json
+ignored=$(/usr/bin/python3 - "$oracle" "$name" "$program" <<'EOF'
+import json, sys
+line = json.load(open(sys.argv[1], encoding="utf-8"))["stderr"]["options_ignored"]
+print(line.replace("{name}", sys.argv[2]).replace("{path}", sys.argv[3]))
+EOF
+)
 for args in "-qwindowtitle HELLO" "-reverse" "-platform offscreen" "-display :0" "-stylesheet /nonexistent" "file.txt" "-h"; do
     read -ra argv <<<"$args"
     run "${argv[@]}"
@@ -65,7 +72,7 @@ for args in "-qwindowtitle HELLO" "-reverse" "-platform offscreen" "-display :0"
     # Qt's own options do nothing: -platform offscreen does not start a window
     # without a display, -display names none.
     if [[ $status != 1 || -n $out || $first != "$ignored" || $second != "$name: no display to show the window on."* ]]; then
-        fail "$args" "status $status, stdout '$out', stderr: $err"
+        fail "$args" "status $status, stdout '$out', stderr: $err; expected first: $ignored (tests/oracle.json: stderr.options_ignored)"
     else
         echo "ok ($args ignored)"
     fi

@@ -1,57 +1,122 @@
 #pragma once
 
-// What the program must show, each fact once, for the QtTest tests: the texts
-// it says, the picture's colours and the cells' geometry, named by their role.
-// It states what a user sees and never asks the program; the string table and
-// the window are held against it.
+// What the program must show, for the QtTest tests and the fuzz targets: the
+// texts it says, the picture's colours and the cells' geometry, named by their
+// role. The facts stand in tests/oracle.json, which the tests of the real
+// program read as well (tests/e2e/oracle.py); they state what a user sees and
+// never ask the program, and the string table and the window are held
+// against them. A failing comparison names the file (tests/compare.h).
 
+#include "oracle_json.h"
+
+#include <QByteArray>
 #include <QDebug>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QList>
 #include <QPoint>
 #include <QRect>
 #include <QSet>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <initializer_list>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
 namespace oracle {
 
+// The file as a whole; one that does not parse ends the test, naming it.
+inline const QJsonObject &Data()
+{
+    static const QJsonObject data = [] {
+        QJsonParseError error{};
+        const QJsonDocument document =
+            QJsonDocument::fromJson(QByteArray(OracleJson, sizeof OracleJson - 1), &error);
+        if (!document.isObject())
+            qFatal("%s: %s at offset %d", OracleFile, qPrintable(error.errorString()),
+                   int(error.offset));
+        return document.object();
+    }();
+    return data;
+}
+
+// A value under its section and key; a missing one ends the test, naming it.
+inline QJsonValue At(const char *section, const char *key)
+{
+    const QJsonValue value = Data()[QLatin1String(section)][QLatin1String(key)];
+    if (value.isUndefined())
+        qFatal("%s has no %s.%s", OracleFile, section, key);
+    return value;
+}
+
+inline QString Text(const char *section, const char *key)
+{
+    return At(section, key).toString();
+}
+
+// A text with its words in braces filled in: Fill(u"{cell}: {count}"_s, {{u"cell", u"5"_s}, ...}).
+inline QString Fill(QString text, std::initializer_list<std::pair<QStringView, QString>> words)
+{
+    for (const auto &[word, value] : words)
+        text.replace(u'{' + word.toString() + u'}', value);
+    return text;
+}
+
+inline QPoint PointOf(const QJsonValue &value)
+{
+    return {value[0].toInt(), value[1].toInt()};
+}
+
 // The messages of the date checks: a range, then the try-again suffix.
-inline const QString DayRange = u"Диапазон дня выходит за 1>X>31"_s;
-inline const QString MonthRange = u"Диапазон месяца выходит за 1>X>12"_s;
-inline const QString YearRange = u"Диапазон года выходит за 1890>X>2050"_s;
-inline const QString TryAgain = u" .Попробуй ещё."_s;
+inline const QString DayRange = Text("texts", "day_range");
+inline const QString MonthRange = Text("texts", "month_range");
+inline const QString YearRange = Text("texts", "year_range");
+inline const QString TryAgain = Text("texts", "try_again");
 
 // A field's text that is no integer, as the check says it.
 inline QString NotAnInteger(const QString &text)
 {
-    return u'\'' + text + u"' is not a valid integer value"_s;
+    return Fill(Text("texts", "not_an_integer"), {{u"text", text}});
 }
 
 inline QString Arrival(int number)
 {
-    return u"Ты пришёл на землю в "_s + QString::number(number) + u"-й раз"_s;
+    return Fill(Text("texts", "arrival"), {{u"number", QString::number(number)}});
+}
+
+// The controls' accessible names and hints, by object name.
+inline QString Name(const char *control)
+{
+    return At("window", "names")[QLatin1String(control)].toString();
+}
+
+inline QString Hint(const char *control)
+{
+    return At("window", "hints")[QLatin1String(control)].toString();
 }
 
 // What screen readers are told of the square: the keys that read its cells,
 // which end the picture's description and come with the first Run's
 // announcement.
-inline const QString CellKeys = u"Клавиши с Ctrl+1 по Ctrl+9 показывают текст квадратов"_s;
-inline const QString EmptySquare = u"Пустой квадрат 3 на 3. "_s + CellKeys;
+inline const QString CellKeys = Text("square", "cell_keys");
+inline const QString EmptySquare = Text("square", "empty") + u". "_s + CellKeys;
 
 // The counts row by row, as the picture's description and the announcement
 // give them.
 inline QString Rows(const std::array<std::uint8_t, 9> &counts)
 {
-    QString rows = u"Ряды:"_s;
+    QString rows;
     for (int i = 0; i < 9; ++i)
-        rows += (i && i % 3 == 0 ? u"; "_s : u" "_s) + QString::number(counts[i]);
-    return rows;
+        rows += (i == 0 ? u""_s : i % 3 == 0 ? u"; "_s : u" "_s) + QString::number(counts[i]);
+    return Fill(Text("square", "rows"), {{u"rows", rows}});
 }
 
 // The picture's description after a Run.
@@ -68,82 +133,57 @@ inline QString Announcement(int arrival, const std::array<std::uint8_t, 9> &coun
 }
 
 // The cells' titles; cell 1 has none.
-inline const QString Titles[9] = {
-    QString(),          u"биоэнергия"_s, u"порядочность"_s,   u"здоровье"_s, u"интуиция"_s,
-    u"заземлённость"_s, u"талант"_s,     u"обязательность"_s, u"ум"_s,
-};
+inline const std::array<QString, 9> Titles = [] {
+    std::array<QString, 9> titles;
+    const QJsonArray shown = At("square", "titles").toArray();
+    for (qsizetype i = 0; i < 9; ++i)
+        titles[i] = shown[i].toString();
+    return titles;
+}();
+
+// A cell as screen readers name it, without its count.
+inline QString CellName(int cell)
+{
+    const QString &title = Titles[cell - 1];
+    return Fill(Text("square", title.isEmpty() ? "cell_name" : "cell_name_titled"),
+                {{u"cell", QString::number(cell)}, {u"title", title}});
+}
 
 // A cell's message around its reading.
 inline QString CellMessage(int cell, int shown, const QString &reading)
 {
-    return u"Квадрат "_s + QString::number(cell) + u" ("_s + Titles[cell - 1] + u").\r\n"_s +
-           QString::number(shown) + u" - "_s + reading;
+    return Fill(Text("square", "cell_message"), {{u"cell", QString::number(cell)},
+                                                 {u"title", Titles[cell - 1]},
+                                                 {u"count", QString::number(shown)},
+                                                 {u"reading", reading}});
 }
 
 // The readings the tests look at, by string id, as the user must read them.
 struct Reading
 {
     std::uint16_t Id;
-    QStringView Text;
+    int Cell, Count;
+    QString Text;
 };
-inline constexpr auto Readings = std::to_array<Reading>({
-    // cell 1, count 5
-    {65330, u"Диктатор, самодур."},
-    // cell 1, count 1
-    {65358, u"Утончённый эгоист."},
-    // cell 2, count 3
-    {65334, u"Вы хороший экстрасенс."},
-    // cell 3, count 0
-    {65336, u"Это очень аккуратный и пунктуальный человек.\r\n"
-            u"Выделяется среди окружающих своим разговором."},
-    // cell 3, count 2, typing errors kept
-    {65338, u"Способность к наукам(замечачательые математики,\r\n"
-            u"физики, химики."},
-    // cell 4, count 0
-    {65340, u"Этот человек очень болен\r\n"
-            u"(особенно при расчёте 2)"},
-    // cell 4, count 1
-    {65341, u"Болеть будет не очень, в основном по старости."},
-    // cell 5, count 0, double blank kept
-    {65343, u"Неоткрытый канал при рождении.\r\n"
-            u"Эти люди всегда стараются что-то предпринять,\r\n"
-            u"что-то сделать, всегда в раздумьях,\r\n"
-            u"в эксперименте, в расчётах. Жизненный опыт\r\n"
-            u"показывает  что этим человеком будет\r\n"
-            u"сделано много ошибок. Этим людям тяжело жить.\r\n"
-            u"Всё что им даётся они пробиваю своей головой."},
-    // cell 6, count 0
-    {65315, u"Человек пришёл в этот мир пролучить профессию,\r\n"
-            u"физический труд неободим, но он его\r\n"
-            u"не любит."},
-    // cell 7, count 2, the longest
-    {65322, u"Это очень сильный знак. Особенно, если\r\n"
-            u"развить его силу полностью.\r\n"
-            u"Человек музыкальный. Имеет художественный\r\n"
-            u"вкус, может рисовать.\r\n"
-            u"Если в расчёте есть 1 и 2, то его эгоизм\r\n"
-            u"будеть руководить его талантом, он никому\r\n"
-            u"не нужен. Челоек ходит по лезвию бритвы\r\n"
-            u"наделён всем - и хорошим, и плохим. Для\r\n"
-            u"него не будет закрытых дверей. Если будет\r\n"
-            u"привлекаться к судебной ответственности, то ему\r\n"
-            u"обязательно помогут выиграть процесс или\r\n"
-            u"вытянут из долговой ямы. С детства нужно\r\n"
-            u"прививать чувство альтруизма."},
-    // cell 8, count 1
-    {65326, u"Человек с развитым чувством ответственности."},
-    // cell 9, count 1
-    {65298, u"Человек обязательно должен развивать другую девятку."},
-    // cell 9, count 3
-    {65300, u"Человек умный от природы, всё ему даётся."},
-});
+inline const QList<Reading> Readings = [] {
+    QList<Reading> readings;
+    for (const QJsonValue reading : Data()[u"readings"_s].toArray()) {
+        QStringList lines;
+        for (const QJsonValue line : reading[u"lines"_s].toArray())
+            lines << line.toString();
+        readings.append({std::uint16_t(reading[u"id"_s].toInt()), reading[u"cell"_s].toInt(),
+                         reading[u"count"_s].toInt(), lines.join(u"\r\n"_s)});
+    }
+    return readings;
+}();
 
 // The reading under an id; the id must be one of the table's.
 inline QString ReadingText(std::uint16_t id)
 {
     const auto found = std::ranges::find(Readings, id, &Reading::Id);
-    Q_ASSERT(found != Readings.end());
-    return found->Text.toString();
+    if (found == Readings.end())
+        qFatal("%s has no reading %d", OracleFile, int(id));
+    return found->Text;
 }
 
 // A colour of the picture, opaque. A failing comparison shows it by its role
@@ -155,32 +195,23 @@ struct Colour
     bool operator==(const Colour &) const = default;
 };
 
-constexpr Colour Rgb(int red, int green, int blue)
-{
-    return {0xFF000000u | std::uint32_t(red) << 16 | std::uint32_t(green) << 8 |
-            std::uint32_t(blue)};
-}
-
 // The picture's colours, by role.
-inline constexpr Colour Background = Rgb(255, 255, 255);
-inline constexpr Colour GridLine = Rgb(0, 0, 0);
-inline constexpr Colour CellNumber = Rgb(128, 128, 0);
-inline constexpr Colour Count = Rgb(0, 128, 0);
+inline Colour ColourOf(const char *role)
+{
+    return {0xFF000000u | At("colours", role).toString().mid(1).toUInt(nullptr, 16)};
+}
+inline const Colour Background = ColourOf("background");
+inline const Colour GridLine = ColourOf("grid line");
+inline const Colour CellNumber = ColourOf("cell number");
+inline const Colour Count = ColourOf("count");
 
 inline QString Shown(Colour colour)
 {
     const QString rgb = u'#' + QString::number(colour.Rgb & 0xFFFFFFu, 16).rightJustified(6, u'0');
-    const struct
-    {
-        Colour Value;
-        const char *Role;
-    } roles[] = {{Background, "background"},
-                 {GridLine, "grid line"},
-                 {CellNumber, "cell number"},
-                 {Count, "count"}};
-    for (const auto &role : roles)
-        if (role.Value == colour)
-            return QString::fromLatin1(role.Role) + u' ' + rgb;
+    const QJsonObject roles = Data()[u"colours"_s].toObject();
+    for (auto role = roles.begin(); role != roles.end(); ++role)
+        if (role.value().toString() == rgb)
+            return role.key() + u' ' + rgb;
     return rgb;
 }
 
@@ -206,28 +237,27 @@ using Colours = QSet<Colour>;
 // The places of the digits are the designed table; the grid, and each cell's
 // square from its lines up to the next, are a third of the picture: lines at
 // x = 0, 69, 138, 207 and y = 0, 56, 112, 168.
-inline constexpr QSize PictureSize{208, 169};
-inline constexpr int CellWidth = PictureSize.width() / 3;
-inline constexpr int CellHeight = PictureSize.height() / 3;
-inline constexpr std::array<int, 4> GridXs = {0, CellWidth, 2 * CellWidth, 3 * CellWidth};
-inline constexpr std::array<int, 4> GridYs = {0, CellHeight, 2 * CellHeight, 3 * CellHeight};
+inline const QSize PictureSize = [] {
+    const QPoint size = PointOf(At("geometry", "picture"));
+    return QSize(size.x(), size.y());
+}();
+inline const int CellWidth = PictureSize.width() / 3;
+inline const int CellHeight = PictureSize.height() / 3;
+inline const std::array<int, 4> GridXs = {0, CellWidth, 2 * CellWidth, 3 * CellWidth};
+inline const std::array<int, 4> GridYs = {0, CellHeight, 2 * CellHeight, 3 * CellHeight};
 
 // Where each cell's number and count are drawn: their boxes' top-left corners.
 struct CellPlace
 {
     QPoint Number, Count;
 };
-inline constexpr std::array<CellPlace, 9> CellPlaces = {{
-    {{5, 5}, {20, 1}},
-    {{75, 5}, {90, 1}},
-    {{145, 5}, {160, 1}},
-    {{5, 60}, {20, 57}},
-    {{75, 60}, {90, 57}},
-    {{145, 60}, {160, 57}},
-    {{5, 115}, {20, 113}},
-    {{75, 115}, {90, 113}},
-    {{145, 115}, {160, 113}},
-}};
+inline const std::array<CellPlace, 9> CellPlaces = [] {
+    std::array<CellPlace, 9> places;
+    const QJsonArray shown = At("geometry", "cell_places").toArray();
+    for (qsizetype i = 0; i < 9; ++i)
+        places[i] = {PointOf(shown[i][u"number"_s]), PointOf(shown[i][u"count"_s])};
+    return places;
+}();
 
 // Cell k's square of the grid.
 inline QRect Cell(int cell)
@@ -254,7 +284,19 @@ inline QRect CountArea(int cell)
 }
 
 // The form's initial date and what a Run with it shows.
-inline constexpr std::array<std::uint8_t, 9> InitialCounts = {5, 3, 0, 0, 0, 0, 2, 1, 3};
-inline const QString InitialArrival = Arrival(14);
+inline const std::pair<int, std::array<std::uint8_t, 9>> InitialResult = [] {
+    const QJsonValue date = At("window", "initial_date");
+    for (const QJsonValue result : Data()[u"results"_s].toArray()) {
+        if (result[u"date"_s] != date)
+            continue;
+        std::array<std::uint8_t, 9> counts{};
+        for (qsizetype i = 0; i < 9; ++i)
+            counts[i] = std::uint8_t(result[u"counts"_s][i].toInt());
+        return std::pair(result[u"arrival"_s].toInt(), counts);
+    }
+    qFatal("%s has no result for window.initial_date", OracleFile);
+}();
+inline const std::array<std::uint8_t, 9> InitialCounts = InitialResult.second;
+inline const QString InitialArrival = Arrival(InitialResult.first);
 
 } // namespace oracle

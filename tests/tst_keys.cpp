@@ -87,9 +87,14 @@ void TestKeys::windowMakesTheShortcutsOfTheTable()
     QStringList made, declared;
     for (const QShortcut *shortcut : form->findChildren<QShortcut *>())
         made << shortcut->key().toString();
-    for (const TWindowKey &key : WindowKeys)
+    for (const TWindowKey &key : WindowKeys) {
         for (QKeyCombination shortcut : key.Shortcuts)
             declared << QKeySequence(shortcut).toString();
+        // A shortcut with nothing to call would end the program at its press.
+        QVERIFY2(key.Shortcuts.isEmpty() || key.Handler,
+                 qPrintable(u"the key table's row "_s + key.Keys.toString() +
+                            u" has shortcuts and no Handler"_s));
+    }
     delete form;
     QCOMPARE(made.join(u", "_s), declared.join(u", "_s));
 }

@@ -47,7 +47,7 @@ void TestResStrings::exactTexts_data()
     QTest::newRow("year range") << 65356 << oracle::YearRange;
     QTest::newRow("try again") << 65357 << oracle::TryAgain;
     for (const oracle::Reading &reading : oracle::Readings)
-        QTest::addRow("reading %d", reading.Id) << int(reading.Id) << reading.Text.toString();
+        QTest::addRow("reading %d", reading.Id) << int(reading.Id) << reading.Text;
 }
 
 void TestResStrings::exactTexts()

@@ -143,7 +143,7 @@ void TestWindow::startState()
 
 void TestWindow::layout()
 {
-    QCOMPARE(form->windowTitle(), u"Zorvel - Характеристика человека"_s);
+    QCOMPARE(form->windowTitle(), oracle::Text("window", "title"));
     QCOMPARE(form->size(), QSize(441, 180));
     QCOMPARE(form->minimumSize(), form->maximumSize());
     QVERIFY(!(form->windowFlags() & Qt::WindowMaximizeButtonHint));
@@ -179,10 +179,10 @@ void TestWindow::layout()
     QCOMPARE(control<TButton>("bbClose")->text(), u"&Закрыть"_s);
     QCOMPARE(control<TButton>("bnAbout")->text(), u"&О программе"_s);
     QCOMPARE(control<TBitBtn>("bbClose")->iconSize(), QSize(18, 18));
-    QCOMPARE(control<TGroupBox>("GroupBox1")->title(), u"Введите дату рождения:"_s);
-    QCOMPARE(control<TLabel>("Label1")->text(), u"День:"_s);
-    QCOMPARE(control<TLabel>("Label2")->text(), u"Месяц:"_s);
-    QCOMPARE(control<TLabel>("Label3")->text(), u"Год:"_s);
+    QCOMPARE(control<TGroupBox>("GroupBox1")->title(), oracle::Text("window", "group_title"));
+    QCOMPARE(control<TLabel>("Label1")->text(), oracle::Name("Label1"));
+    QCOMPARE(control<TLabel>("Label2")->text(), oracle::Name("Label2"));
+    QCOMPARE(control<TLabel>("Label3")->text(), oracle::Name("Label3"));
     QCOMPARE(form->font().pixelSize(), 11);
 
     // The tab stops, in the window's tab order.
@@ -199,12 +199,12 @@ void TestWindow::accessibility()
     const auto name = [](QWidget *w) {
         return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name);
     };
-    QCOMPARE(name(control<TEdit>("edDay")), u"День"_s);
-    QCOMPARE(name(control<TEdit>("edMonth")), u"Месяц"_s);
-    QCOMPARE(name(control<TEdit>("edYear")), u"Год"_s);
-    QCOMPARE(name(control<TButton>("bnRun")), u"Пуск"_s);
-    QCOMPARE(name(control<TButton>("bbClose")), u"Закрыть"_s);
-    QCOMPARE(name(control<TButton>("bnAbout")), u"О программе"_s);
+    QCOMPARE(name(control<TEdit>("edDay")), oracle::Name("edDay"));
+    QCOMPARE(name(control<TEdit>("edMonth")), oracle::Name("edMonth"));
+    QCOMPARE(name(control<TEdit>("edYear")), oracle::Name("edYear"));
+    QCOMPARE(name(control<TButton>("bnRun")), oracle::Name("bnRun"));
+    QCOMPARE(name(control<TButton>("bbClose")), oracle::Name("bbClose"));
+    QCOMPARE(name(control<TButton>("bnAbout")), oracle::Name("bnAbout"));
     // Russian whatever the system's language: the window, the application (so
     // every box it shows), and the fields' texts as screen readers are told.
     QCOMPARE(form->locale().name(), u"ru_RU"_s);
@@ -222,7 +222,7 @@ void TestWindow::accessibility()
         return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Description);
     };
     QCOMPARE(description(control<TButton>("bnRun")),
-             u"Жми - для подсчёта. Клавиши с Ctrl+1 по Ctrl+9 показывают текст квадратов"_s);
+             oracle::Hint("bnRun") + u". "_s + oracle::CellKeys);
     for (const char *other : {"edDay", "edMonth", "edYear", "bnAbout"}) {
         QWidget *w = form->findChild<QWidget *>(QLatin1StringView(other));
         QCOMPARE(description(w), w->toolTip());
@@ -239,10 +239,7 @@ void TestWindow::accessibility()
 void TestWindow::squareCells()
 {
     // A cell's name: its number, its title, and its count once there is one.
-    const auto name = [](int cell) {
-        return u"Квадрат "_s + QString::number(cell) +
-               (cell > 1 ? u" ("_s + oracle::Titles[cell - 1] + u')' : QString());
-    };
+    const auto name = oracle::CellName;
     const std::array<int, 9> tenCounts = {10, 0, 0, 1, 0, 0, 0, 0, 3}; // "011.11.1914"
     auto *image = control<TImage>("Image1");
     QAccessibleInterface *picture = QAccessible::queryAccessibleInterface(image);

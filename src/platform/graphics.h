@@ -43,12 +43,14 @@ struct TFont
     QColor Color = QColor(Qt::black);
 };
 
-// What Qt (6.4 to 6.8) does not do: a painter scaled to the screen draws a
-// one-pixel pen one or two device pixels wide by where the line falls (at 1.5
-// and at 2), and scales a face of 11 pixels to 16.5 rather than draw the face
-// of 17; and nothing draws a picture again at a new scale (a QPicture replays
-// its calls through that same scaled painter). So the calls are kept, and
-// drawn with QPainter in device pixels.
+// In Qt 6.4 and 6.8 a painter scaled to the screen draws a one-pixel pen one
+// or two device pixels wide by where the line falls (at 1.5, and at 2 on the
+// picture's edge), and scales a face of 11 pixels to 16.5 rather than draw the
+// face of 17; and nothing draws a picture again at a new scale (a QPicture
+// replays its calls through that same scaled painter). So the calls are kept,
+// and drawn with QPainter in device pixels. This can go once a scaled
+// QPainter draws a pen of one pixel equally wide wherever it falls, and fonts
+// at the device's size.
 //
 // Drawing surface over a picture: a black one-pixel pen, a white brush and a font.
 // Coordinates are the picture's own pixels; with a scale above 1 the picture

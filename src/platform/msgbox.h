@@ -10,10 +10,11 @@
 class QPushButton;
 class QScrollArea;
 
-// What QLabel does not do: a word longer than the line wraps anywhere (QLabel's
-// word wrap breaks at word boundaries only), and a long text costs no more
-// than its length (QLabel lays it out in one go, and Qt's line breaking takes
-// time in proportion to the rest of a word for each line it breaks out of it).
+// QLabel in Qt 6.4 and 6.8 wraps at word boundaries only, so that a word
+// longer than the line runs out of the box, and lays out a text in one go,
+// with Qt's line breaking taking time in proportion to the rest of a word for
+// each line it breaks out of it. Here a long word wraps anywhere and a long
+// text costs no more than its length.
 // Plain text laid out the way the message boxes show it: "\r\n", "\r" and "\n"
 // each start a line; lines wrap within a width limit. The whole text is laid
 // out piece by piece; only the lines in view are painted.
@@ -61,12 +62,14 @@ private:
     int FLineHeight = 0;
 };
 
-// What QMessageBox does not do: it wraps its text at 500 pixels (or half the
-// screen, if less), never scrolls it however tall it is, and its layout and keys are its own
-// (QMessageBoxPrivate::updateSize). The modal box of ShowMessage and of the
-// general error box: the text up to half the screen wide; a text taller than
-// the screen allows scrolls inside the box, by keys that work while the OK
-// button keeps the focus.
+// Qt 6.4 and 6.8's QMessageBox wraps its text at 500 pixels (or half the
+// screen, if less), never scrolls it however tall it is, and its layout and
+// keys are its own (QMessageBoxPrivate::updateSize). So the modal box of
+// ShowMessage and of the general error box is the program's: the text up to
+// half the screen wide, scrolled inside the box when it is taller than the
+// screen allows, by keys that work while «OK» keeps the focus. This can go
+// once QMessageBox scrolls a tall text and QLabel lays out a long one as
+// TMessageText does.
 class TMessageForm : public QDialog
 {
     Q_OBJECT

@@ -2,52 +2,102 @@
 for: the texts of its window, boxes and error lines, its keys, the colours and
 places of its square, and the results of the dates the tests type.
 
-The end-to-end tests take every expected text, colour and place from here. It
-is written down, never read from the program: a change that a user would see
-fails the tests until it is made here too, in one place."""
+The end-to-end tests take every expected text, colour and place from here. The
+facts themselves stand in tests/oracle.json, which the Qt Test suites read as
+well; they are written down, never read from the program, so that a change a
+user would see fails the tests until it is made there too, in one place. A
+text or a colour from that file names it when a failing assertion shows it
+("count #008000 [tests/oracle.json: colours]")."""
 
+import json
+import os
 import re
+import unittest
+
+ORACLE_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "oracle.json")
+SOURCE = "tests/oracle.json"
+
+with open(ORACLE_FILE, encoding="utf-8") as _file:
+    _DATA = json.load(_file)
+
+
+class Text(str):
+    """A text of the oracle, equal to the plain string, that a failing
+    assertion shows with the place in tests/oracle.json it comes from."""
+
+    def __new__(cls, text, key):
+        self = super().__new__(cls, text)
+        self.key = key
+        return self
+
+    def __repr__(self):
+        return "%s [%s: %s]" % (str.__repr__(self), SOURCE, self.key)
+
+    # A line with its "\n", a message with what follows it: still the oracle's.
+    def __add__(self, other):
+        return Text(str.__add__(self, other), _keys(self, other))
+
+    def __radd__(self, other):
+        return Text(str.__add__(other, self), _keys(other, self))
+
+
+def _keys(*texts):
+    """The keys of the oracle's texts among these, in order, each once."""
+    keys = []
+    for text in texts:
+        for key in getattr(text, "key", "").split(", "):
+            if key and key not in keys:
+                keys.append(key)
+    return ", ".join(keys)
+
+
+class TestCase(unittest.TestCase):
+    """A test case whose assertEqual, for a text of the oracle's, names its
+    entries in tests/oracle.json after the usual diff of the two texts."""
+
+    def assertEqual(self, first, second, msg=None):
+        keys = _keys(first, second)
+        if keys and isinstance(first, str) and isinstance(second, str):
+            first, second = str(first), str(second)
+            msg = msg or "expected values in %s: %s" % (SOURCE, keys)
+        super().assertEqual(first, second, msg)
+
+
+def _fill(template, **words):
+    """A template's words in braces filled in."""
+    for word, value in words.items():
+        template = template.replace("{%s}" % word, str(value))
+    return template
+
+
+def _text(section_, key_, **words):
+    return Text(_fill(_DATA[section_][key_], **words), "%s.%s" % (section_, key_))
+
 
 # -- the window ----------------------------------------------------------------
 
-WINDOW_TITLE = "Zorvel - Характеристика человека"
+_WINDOW = _DATA["window"]
+WINDOW_TITLE = _text("window", "title")
 # The message boxes' caption, from the program file's name.
-APP_TITLE = "Zorvel"
-GROUP_TITLE = "Введите дату рождения:"
+APP_TITLE = _text("window", "app_title")
+GROUP_TITLE = _text("window", "group_title")
 # The main window's client area in its own pixels.
-WINDOW_SIZE = (441, 180)
+WINDOW_SIZE = tuple(_WINDOW["size"])
 # lbPrihod has no fixed name (it shows the arrival sentence); it is the label
 # whose top-left corner stands here in the group box.
-PRIHOD_PLACE = (8, 144)
+PRIHOD_PLACE = tuple(_WINDOW["prihod_place"])
 
 # Accessible names by object name: a field's is its label's text, a button's
 # its caption without the "&".
-NAMES = {
-    "edDay": "День",
-    "edMonth": "Месяц",
-    "edYear": "Год",
-    "bnRun": "Пуск",
-    "bnAbout": "О программе",
-    "bbClose": "Закрыть",
-    "Label1": "День:",
-    "Label2": "Месяц:",
-    "Label3": "Год:",
-}
+NAMES = {name: Text(text, "window.names") for name, text in _WINDOW["names"].items()}
 FIELDS = ("edDay", "edMonth", "edYear")
 BUTTONS = ("bnRun", "bnAbout", "bbClose")
 LABELS = ("Label1", "Label2", "Label3")
-TAB_ORDER = FIELDS + BUTTONS
+TAB_ORDER = tuple(_WINDOW["tab_order"])
 # The fields' labels, by field.
 LABEL_OF = dict(zip(FIELDS, LABELS))
-HINTS = {
-    "edDay": "Ввод дня рождения",
-    "edMonth": "Ввод месяца рождения",
-    "edYear": "Ввод года рождения",
-    "bnRun": "Жми - для подсчёта",
-    "bnAbout": "О программе",
-    "bbClose": "Уйти",
-}
-INITIAL_DATE = ("10", "12", "1978")
+HINTS = {name: Text(text, "window.hints") for name, text in _WINDOW["hints"].items()}
+INITIAL_DATE = tuple(_WINDOW["initial_date"])
 
 # Keys, as xdotool names them: the buttons' access keys (Alt+П, Alt+О, Alt+З),
 # the letter of Close alone (it presses Close while a button has the focus),
@@ -64,20 +114,25 @@ def cell_key(cell):
 
 # -- the square ----------------------------------------------------------------
 
-IMAGE_NAME = "Квадрат"
-IMAGE_HINT = "Нажмите на квадратик, чтобы прочитать текст"
+IMAGE_NAME = _text("square", "image_name")
+IMAGE_HINT = _text("square", "image_hint")
 # The picture's description ends with the keys that read its cells.
-CELL_KEYS = "Клавиши с Ctrl+1 по Ctrl+9 показывают текст квадратов"
-EMPTY_SQUARE = "Пустой квадрат 3 на 3. " + CELL_KEYS
+CELL_KEYS = _text("square", "cell_keys")
+EMPTY_SQUARE = Text(_DATA["square"]["empty"] + ". " + CELL_KEYS, "square.empty, square.cell_keys")
+
 
 class Colour(tuple):
     """An (r, g, b) colour, equal to the plain tuple, that a failing assertion
-    shows by its role and as #rrggbb ("count #008000")."""
+    shows by its role and as #rrggbb ("count #008000"), and one of the
+    oracle's with the file it comes from."""
+
+    source = None
 
     def __repr__(self):
         rgb = "#%02x%02x%02x" % self[:3]
         role = ROLES.get(tuple(self))
-        return "%s %s" % (role, rgb) if role else rgb
+        shown = "%s %s" % (role, rgb) if role else rgb
+        return "%s [%s: colours]" % (shown, SOURCE) if self.source else shown
 
 
 def named(rgb):
@@ -85,22 +140,29 @@ def named(rgb):
     return Colour(rgb[:3])
 
 
+def _colour(role):
+    colour = Colour(bytes.fromhex(_DATA["colours"][role][1:]))
+    colour.source = SOURCE
+    return colour
+
+
 # The colours of the picture (RGB), by what they paint.
-BACKGROUND = Colour((255, 255, 255))
-GRID = Colour((0, 0, 0))
-NUMBER = Colour((128, 128, 0))  # a cell's number, 8 points
-COUNT = Colour((0, 128, 0))  # a cell's count after a Run, 35 points
-ROLES = {BACKGROUND: "background", GRID: "grid line", NUMBER: "cell number", COUNT: "count"}
+BACKGROUND = _colour("background")
+GRID = _colour("grid line")
+NUMBER = _colour("cell number")  # a cell's number, 8 points
+COUNT = _colour("count")  # a cell's count after a Run, 35 points
+ROLES = {tuple(bytes.fromhex(rgb[1:])): role for role, rgb in _DATA["colours"].items()}
+_GEOMETRY = _DATA["geometry"]
 # The least height in pixels of a count's digit at 96 dpi.
-COUNT_HEIGHT = 25
+COUNT_HEIGHT = _GEOMETRY["count_height"]
 
 # In the picture's own pixels: three by three cells, each from its grid line
 # up to the next one; the lines are one pixel wide, and the last ones are the
 # picture's last column and row.
-CELL_SIZE = (69, 56)
+IMAGE_SIZE = tuple(_GEOMETRY["picture"])
+CELL_SIZE = (IMAGE_SIZE[0] // 3, IMAGE_SIZE[1] // 3)
 GRID_X = tuple(CELL_SIZE[0] * i for i in range(4))
 GRID_Y = tuple(CELL_SIZE[1] * i for i in range(4))
-IMAGE_SIZE = (GRID_X[-1] + 1, GRID_Y[-1] + 1)
 CELLS = range(1, 10)
 
 
@@ -124,19 +186,12 @@ def middle(cell):
 # Where a click selects a cell: (left, top, right, bottom), all included, as
 # designed. A grid line between two cells belongs to both, but in the top row
 # the line between cells 1 and 2 (x = 69) belongs to neither.
-HIT_BOXES = {
-    1: (0, 0, 68, 56), 2: (70, 0, 138, 56), 3: (138, 0, 207, 56),
-    4: (0, 56, 69, 112), 5: (69, 56, 138, 112), 6: (138, 56, 207, 112),
-    7: (0, 112, 69, 168), 8: (69, 112, 138, 168), 9: (138, 112, 207, 168),
-}
+HIT_BOXES = {cell: tuple(box) for cell, box in zip(CELLS, _GEOMETRY["hit_boxes"])}
 
 # Where each cell's number and count are drawn, as designed: the top-left
 # corners of their boxes, ((number x, y), (count x, y)).
-CELL_PLACES = {
-    1: ((5, 5), (20, 1)), 2: ((75, 5), (90, 1)), 3: ((145, 5), (160, 1)),
-    4: ((5, 60), (20, 57)), 5: ((75, 60), (90, 57)), 6: ((145, 60), (160, 57)),
-    7: ((5, 115), (20, 113)), 8: ((75, 115), (90, 113)), 9: ((145, 115), (160, 113)),
-}
+CELL_PLACES = {cell: (tuple(place["number"]), tuple(place["count"]))
+               for cell, place in zip(CELLS, _GEOMETRY["cell_places"])}
 
 
 def cells_at(x, y):
@@ -162,42 +217,36 @@ def count_box(cell):
 
 # The dates the tests type: the arrival number and the counts of the cells 1
 # to 9.
-RESULTS = {
-    INITIAL_DATE: (14, (5, 3, 0, 0, 0, 0, 2, 1, 3)),
-    ("5", "12", "1978"): (13, (2, 2, 3, 0, 2, 1, 1, 1, 1)),
-    ("05", "12", "1978"): (13, (2, 1, 4, 0, 1, 2, 1, 1, 1)),  # a leading zero counts in the digit string
-    ("1", "1", "2000"): (7, (2, 3, 0, 2, 0, 0, 0, 0, 0)),  # adjacent zeros
-    ("3", "1", "2000"): (5, (1, 1, 1, 0, 0, 2, 0, 0, 0)),  # a zero third working number
-    ("1", "1", "1891"): (12, (7, 1, 1, 0, 0, 0, 0, 1, 2)),  # the first year accepted
-    ("31", "2", "2050"): (10, (2, 2, 2, 1, 1, 0, 2, 0, 0)),  # no check across fields; the last year
-    ("011", "11", "1914"): (14, (10, 0, 0, 1, 0, 0, 0, 0, 3)),  # the largest count
-}
+RESULTS = {tuple(r["date"]): (r["arrival"], tuple(r["counts"])) for r in _DATA["results"]}
 INITIAL_COUNTS = RESULTS[INITIAL_DATE][1]
 
 
-# lbPrihod's sentence, for the arrival number.
-ARRIVAL = "Ты пришёл на землю в %d-й раз"
+# lbPrihod's sentence with %d for the arrival number.
+ARRIVAL = _fill(_DATA["texts"]["arrival"], number="%d")
 
 
 def arrival(number):
-    return ARRIVAL % number
+    """lbPrihod's sentence, for the arrival number."""
+    return _text("texts", "arrival", number=number)
 
 
 def rows(counts):
     """The counts row by row, as the picture's description and the
     announcement give them."""
-    return "Ряды: " + "; ".join(" ".join(str(c) for c in counts[r:r + 3]) for r in (0, 3, 6))
+    shown = "; ".join(" ".join(str(c) for c in counts[r:r + 3]) for r in (0, 3, 6))
+    return _text("square", "rows", rows=shown)
 
 
 def square(counts):
     """The picture's description after a Run."""
-    return rows(counts) + ". " + CELL_KEYS
+    return Text(rows(counts) + ". " + CELL_KEYS, "square.rows, square.cell_keys")
 
 
 def announcement(number, counts, first=False):
     """What a Run announces to screen readers: the sentence and the rows, and
     with the first square of the window the keys that read its cells."""
-    return arrival(number) + ". " + rows(counts) + (". " + CELL_KEYS if first else "")
+    said = arrival(number) + ". " + rows(counts) + (". " + CELL_KEYS if first else "")
+    return Text(said, "texts.arrival, square.rows" + (", square.cell_keys" if first else ""))
 
 
 INITIAL_ARRIVAL = arrival(RESULTS[INITIAL_DATE][0])
@@ -206,46 +255,24 @@ INITIAL_SQUARE = square(INITIAL_COUNTS)
 # -- the readings --------------------------------------------------------------
 
 # What each cell stands for; cell 1 has no word.
-QUALITIES = ("", "биоэнергия", "порядочность", "здоровье", "интуиция", "заземлённость", "талант",
-             "обязательность", "ум")
+QUALITIES = tuple(_DATA["square"]["titles"])
 
 
 def cell_name(cell, count=None):
     """A cell's accessible name: "Квадрат 5 (интуиция)", with ": <count>"
     after a Run."""
-    name = "Квадрат %d" % cell + (" (%s)" % QUALITIES[cell - 1] if QUALITIES[cell - 1] else "")
-    return name if count is None else "%s: %d" % (name, count)
+    title = QUALITIES[cell - 1]
+    name = _text("square", "cell_name_titled" if title else "cell_name", cell=cell, title=title)
+    return name if count is None else _text("square", "cell_name_counted", name=name, count=count)
 
 
 # A cell's reading for a count, as far as the tests ask for them.
-TEXTS = {
-    (1, 5): "Диктатор, самодур.",
-    (1, 2): "Близкий к эгоизму.",
-    (2, 3): "Вы хороший экстрасенс.",
-    (3, 0): "Это очень аккуратный и пунктуальный человек.\r\nВыделяется среди окружающих своим разговором.",
-    (4, 0): "Этот человек очень болен\r\n(особенно при расчёте 2)",
-    (4, 1): "Болеть будет не очень, в основном по старости.",
-    (5, 0): "Неоткрытый канал при рождении.\r\n"
-            "Эти люди всегда стараются что-то предпринять,\r\nчто-то сделать, всегда в раздумьях,\r\n"
-            "в эксперименте, в расчётах. Жизненный опыт\r\nпоказывает  что этим человеком будет\r\n"
-            "сделано много ошибок. Этим людям тяжело жить.\r\nВсё что им даётся они пробиваю своей головой.",
-    (6, 0): "Человек пришёл в этот мир пролучить профессию,\r\nфизический труд неободим, но он его\r\nне любит.",
-    (7, 2): "Это очень сильный знак. Особенно, если\r\nразвить его силу полностью.\r\n"
-            "Человек музыкальный. Имеет художественный\r\nвкус, может рисовать.\r\n"
-            "Если в расчёте есть 1 и 2, то его эгоизм\r\nбудеть руководить его талантом, он никому\r\n"
-            "не нужен. Челоек ходит по лезвию бритвы\r\nнаделён всем - и хорошим, и плохим. Для\r\n"
-            "него не будет закрытых дверей. Если будет\r\nпривлекаться к судебной ответственности, то ему\r\n"
-            "обязательно помогут выиграть процесс или\r\nвытянут из долговой ямы. С детства нужно\r\n"
-            "прививать чувство альтруизма.",
-    (8, 0): "Человек что-то возьмёт и не спешит отдавать.",
-    (8, 1): "Человек с развитым чувством ответственности.",
-    (9, 3): "Человек умный от природы, всё ему даётся.",
-}
+TEXTS = {(r["cell"], r["count"]): "\r\n".join(r["lines"]) for r in _DATA["readings"]}
 # A count without a reading: the cell shows nothing and the next one is asked.
-NO_READING = {(1, 10)}
+NO_READING = {tuple(pair) for pair in _DATA["no_reading"]}
 # Cell 9 without a nine says only this.
-ODD = (9, 0)
-ODD_TEXT = "Косяк"
+ODD = (_DATA["odd"]["cell"], _DATA["odd"]["count"])
+ODD_TEXT = Text(_DATA["odd"]["text"], "odd")
 
 
 def reading(cell, count):
@@ -254,7 +281,9 @@ def reading(cell, count):
         return ODD_TEXT
     if (cell, count) in NO_READING:
         return None
-    return "Квадрат %d (%s).\r\n%d - %s" % (cell, QUALITIES[cell - 1], count, TEXTS[cell, count])
+    message = _fill(_DATA["square"]["cell_message"], cell=cell, title=QUALITIES[cell - 1], count=count,
+                    reading=TEXTS[cell, count])
+    return Text(message, "readings (cell %d, count %d), square.cell_message" % (cell, count))
 
 
 def readings(cells, counts=INITIAL_COUNTS):
@@ -265,77 +294,67 @@ def readings(cells, counts=INITIAL_COUNTS):
 
 # -- the boxes -----------------------------------------------------------------
 
-TRY_AGAIN = " .Попробуй ещё."
-DAY_RANGE = "Диапазон дня выходит за 1>X>31" + TRY_AGAIN
-MONTH_RANGE = "Диапазон месяца выходит за 1>X>12" + TRY_AGAIN
-YEAR_RANGE = "Диапазон года выходит за 1890>X>2050" + TRY_AGAIN
+TRY_AGAIN = _text("texts", "try_again")
+DAY_RANGE = Text(_DATA["texts"]["day_range"] + TRY_AGAIN, "texts.day_range, texts.try_again")
+MONTH_RANGE = Text(_DATA["texts"]["month_range"] + TRY_AGAIN, "texts.month_range, texts.try_again")
+YEAR_RANGE = Text(_DATA["texts"]["year_range"] + TRY_AGAIN, "texts.year_range, texts.try_again")
 
 
 def not_an_integer(text):
-    return "'%s' is not a valid integer value" % text
+    return _text("texts", "not_an_integer", text=text)
 
 
 def field_error(text):
     """The box of a field whose text is no number."""
-    return not_an_integer(text) + TRY_AGAIN
+    return Text(not_an_integer(text) + TRY_AGAIN, "texts.not_an_integer, texts.try_again")
 
 
 def calculation_error(text):
     """The general error box, with its stop icon, of a Run whose calculation
     fails at a character."""
-    return not_an_integer(text) + "."
+    return Text(_fill(_DATA["texts"]["calculation_error"], error=not_an_integer(text)),
+                "texts.calculation_error, texts.not_an_integer")
 
 
 # The About box: two lines, the program's name and a line with a year.
-ABOUT_NAME = "Zorvel"
-ABOUT_YEAR_LINE = re.compile(r"\S.*\b(19|20)\d\d\b")
-LINE_BREAK = "\r\n"
+ABOUT_NAME = _text("texts", "about_name")
+ABOUT_YEAR_LINE = re.compile(_DATA["texts"]["about_year_line"])
+LINE_BREAK = _DATA["texts"]["line_break"]
 
 # -- lines on stderr -----------------------------------------------------------
+
+_STDERR = _DATA["stderr"]
 
 
 def options_ignored(name, path):
     """The one line of a start with a command line."""
-    return "%s: the program takes no command line and ignores what was given; see %s --help" % (name, path)
+    return _text("stderr", "options_ignored", name=name, path=path)
 
 
 # What the program needs to start: open files, and address space and data
 # memory in KiB; and its line when a limit is tighter.
-NEEDS = {"files": 32, "space": 262144, "data": 98304}
-_LIMIT_LINES = {
-    "files": "too few open files allowed: ulimit -n is {value}, and the program needs {need} to start. "
-             "Raise the limit with ulimit -n {need} or more",
-    "space": "too little address space allowed: ulimit -v is {value}, and the program needs {need} to start. "
-             "Raise the limit with ulimit -v {need} or more, or lift it with ulimit -v unlimited",
-    "data": "too little data memory allowed: ulimit -d is {value}, and the program needs {need} to start. "
-            "Raise the limit with ulimit -d {need} or more, or lift it with ulimit -d unlimited",
-}
+NEEDS = dict(_STDERR["needs"])
 
 
 def limit_too_tight(kind, value):
-    return "Zorvel: " + _LIMIT_LINES[kind].format(value=value, need=NEEDS[kind])
+    return Text(_fill(_STDERR["limits"][kind], value=value, need=NEEDS[kind]), "stderr.limits.%s" % kind)
 
 
 def display_refused(display, reason):
-    return ("Zorvel: the X server of display %s refused the connection: %s. Start the program as the user who owns "
-            "the display, or set XAUTHORITY to that user's authority file" % (display, reason))
+    return _text("stderr", "display_refused", display=display, reason=reason)
 
 
 def display_silent(display):
-    return ("Zorvel: the X server of display %s does not answer. Check that it runs and is not stopped, or start "
-            "the program on another display" % display)
+    return _text("stderr", "display_silent", display=display)
 
 
 def display_lost(display):
     """The one line when the X server goes away under the window."""
-    return ("Zorvel: the connection to the X server of display %s was closed, so the window is gone: the server "
-            "has ended, or ended the connection. Start the program again on a display that runs" % display)
+    return _text("stderr", "display_lost", display=display)
 
 
-RUNTIME_UNSET = ("Zorvel: XDG_RUNTIME_DIR is not set, so the program runs without a runtime folder and makes none; "
-                 "a desktop session sets it")
+RUNTIME_UNSET = _text("stderr", "runtime_unset")
 
 
 def runtime_missing(path):
-    return ("Zorvel: the runtime folder %s (XDG_RUNTIME_DIR) does not exist, so the program runs without one and "
-            "makes none; a desktop session makes it" % path)
+    return _text("stderr", "runtime_missing", path=path)

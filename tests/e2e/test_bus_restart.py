@@ -18,14 +18,13 @@ import signal
 import subprocess
 import sys
 import time
-import unittest
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import zorvel_e2e  # noqa: E402
-from oracle import (APP_TITLE, DAY_RANGE, IMAGE_NAME, INITIAL_ARRIVAL, INITIAL_COUNTS, INITIAL_DATE,  # noqa: E402
-                    NAMES, RUN_KEY, WINDOW_SIZE, WINDOW_TITLE, cell_key, cell_name, readings)
+from oracle import (TestCase, APP_TITLE, DAY_RANGE, IMAGE_NAME, INITIAL_ARRIVAL, INITIAL_COUNTS,  # noqa: E402
+                    INITIAL_DATE, NAMES, RUN_KEY, WINDOW_SIZE, WINDOW_TITLE, cell_key, cell_name, readings)
 from zorvel_e2e import (Alert, Listener, Zorvel, active_window, child_named, child_pids, children,  # noqa: E402
                         client_geometry, command_of, extents, find_app, has_state, key, park_mouse, pyatspi, run,
                         set_dpi, type_text, wait_for)
@@ -58,7 +57,7 @@ def bus_address():
     return out or None
 
 
-class BusRestartTest(unittest.TestCase):
+class BusRestartTest(TestCase):
     def setUp(self):
         set_dpi(DPI)
         self.addCleanup(set_dpi, 96)

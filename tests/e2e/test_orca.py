@@ -9,12 +9,11 @@ up to date with both."""
 
 import os
 import sys
-import unittest
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from oracle import (APP_TITLE, ARRIVAL, FIELDS, GROUP_TITLE, DAY_RANGE, HINTS, INITIAL_ARRIVAL,  # noqa: E402
+from oracle import (TestCase, APP_TITLE, ARRIVAL, FIELDS, GROUP_TITLE, DAY_RANGE, HINTS, INITIAL_ARRIVAL,  # noqa: E402
                     INITIAL_COUNTS, INITIAL_DATE, LABEL_OF, NAMES, RESULTS, RUN_KEY, TAB_ORDER, WINDOW_TITLE,
                     announcement, cell_key, cell_name, readings, CELL_KEYS)
 from zorvel_e2e import Zorvel, centre, click_at, key, main, move_mouse, park_mouse, wait_for  # noqa: E402
@@ -63,7 +62,7 @@ def review_lines(counts=None):
              labelled("edYear"), NAMES["bnAbout"]] + ([INITIAL_ARRIVAL] if counts else []))
 
 
-class ScreenReaderTest(unittest.TestCase):
+class ScreenReaderTest(TestCase):
     # Further lines for Orca's settings.
     ORCA_SETTINGS = ()
 

@@ -19,14 +19,13 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import unittest
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from gi.repository import Gio, GLib  # noqa: E402
 
-from oracle import IMAGE_NAME, INITIAL_ARRIVAL, INITIAL_DATE, LABEL_OF, RUN_KEY  # noqa: E402
+from oracle import TestCase, IMAGE_NAME, INITIAL_ARRIVAL, INITIAL_DATE, LABEL_OF, RUN_KEY  # noqa: E402
 from zorvel_e2e import Atspi, Zorvel, child_named, key, main, park_mouse, skip_all  # noqa: E402
 from zorvel_orca import ScreenReader, containing  # noqa: E402
 
@@ -80,7 +79,7 @@ def make_locales():
     os.environ["LOCPATH"] = path
 
 
-class LanguageTest(unittest.TestCase):
+class LanguageTest(TestCase):
     @classmethod
     def setUpClass(cls):
         make_locales()

@@ -14,13 +14,12 @@ import subprocess
 import sys
 import tempfile
 import time
-import unittest
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import zorvel_e2e  # noqa: E402
-from oracle import (FIELDS, NEEDS, RUNTIME_UNSET, WINDOW_TITLE, display_lost, display_refused,  # noqa: E402
+from oracle import (TestCase, FIELDS, NEEDS, RUNTIME_UNSET, WINDOW_TITLE, display_lost, display_refused,  # noqa: E402
                     display_silent, field_error, limit_too_tight, options_ignored, runtime_missing)
 from zorvel_e2e import (CONTROLS, Zorvel, active_window, command_of, extents, key, main, park_mouse, run,  # noqa: E402
                         sanitized, screenshot, wait_for)
@@ -52,7 +51,7 @@ def files_under(folder):
                   for root, dirs, files in os.walk(folder) for name in dirs + files)
 
 
-class OptionsIgnoredTest(unittest.TestCase):
+class OptionsIgnoredTest(TestCase):
     def looks(self, z):
         """Where every control stands in the window, the window's size, and the
         window's pixels outside the fields (whose caret blinks)."""
@@ -93,7 +92,7 @@ class OptionsIgnoredTest(unittest.TestCase):
         self.assertEqual(z.stderr().strip().splitlines(), [options_ignored(os.path.basename(z.exe), z.exe)])
 
 
-class NothingLeftBehindTest(unittest.TestCase):
+class NothingLeftBehindTest(TestCase):
     def setUp(self):
         # Whatever the program leaves running after it ends becomes a child of
         # this test, where it can be seen (and ended).
@@ -239,7 +238,7 @@ def own_clipboard(test, text):
     test.assertEqual(owner.stdout.readline(), "ready\n")
 
 
-class LimitTest(unittest.TestCase):
+class LimitTest(TestCase):
     """Under too tight a resource limit the program ends at once with one line
     that names the limit (Qt's own start would hang or blame its plugin); at
     the limit it needs, it starts and works."""
@@ -338,7 +337,7 @@ def write_authority(path, cookie, family=65535, address=b"", number=b""):
                 + counted(cookie))
 
 
-class OwnXServer(unittest.TestCase):
+class OwnXServer(TestCase):
     """An X server of the test's own, which asks for a cookie."""
 
     LISTEN = ("-nolisten", "tcp")
@@ -471,7 +470,7 @@ class XServerGoneTest(OwnXServer):
         self.lose_server(env)
 
 
-class RuntimeFolderTest(unittest.TestCase):
+class RuntimeFolderTest(TestCase):
     """With XDG_RUNTIME_DIR unset, empty or naming a folder that is not there
     (after su, over ssh without a login session), the program starts, makes no
     runtime folder (Qt would make /tmp/runtime-$USER or the missing one) and says

@@ -554,7 +554,7 @@ class Zorvel:
                  "the program to leave the accessibility bus")
 
 
-class ProgramTest(unittest.TestCase):
+class ProgramTest(oracle.TestCase):
     """A test case with a fresh copy of the program for every test."""
 
     def setUp(self):

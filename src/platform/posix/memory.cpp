@@ -1,11 +1,11 @@
 #include "system.h"
 
-// Memory on Linux. What the system's allocator does not do: give freed memory
-// back while the program runs. glibc raises its trim threshold to twice the
-// size of a large block once one has been freed (up to 64 MiB), so that the
-// blocks of a long text (its UTF-16 copy, 20 MB at ten million characters)
-// stay resident after the text has gone; malloc_trim hands the free pages of
-// every arena back to the kernel.
+// Memory on Linux. glibc (2.36, 2.41) gives freed memory back to the system
+// only at the top of its heap, and only past its trim threshold: the pages of
+// a long text's blocks freed below that (under a megabyte each, so not mapped
+// on their own) stay resident after the text has gone. malloc_trim hands every
+// whole free page of the heap back. This can go once glibc's free() does that
+// itself, or every block of a long text is mapped on its own.
 
 #if defined(__GLIBC__)
 #include <malloc.h>

@@ -3,23 +3,17 @@
 #include "x11/inputfocus.h"
 #include "x11/xconnection.h"
 
-// The start on a POSIX system. What Qt does not do: say in one line why it
-// cannot start (Qt 6.4 and 6.8 abort with a core dump and a paragraph on
-// platform plugins, whatever the cause), and leave the session bus and the
-// runtime folder alone when there are none (Qt's accessibility has D-Bus
-// autolaunch a bus; Qt makes the folder).
-//
-// Before Qt's application object, the program ends with one line on stderr
-// when a resource limit is below what a start needs, when there is no display
-// at all, or when no display Qt would try answers (each said by what the
-// system reports: the limit, the socket's errno, the X server's own reason);
-// it keeps the session bus from being started on its behalf when there is
-// none, and Qt from making a runtime folder when there is none. stderr itself
-// is never redirected. Until Qt has connected, what Qt says is held back, and
-// written out should a signal end the process; when Qt cannot start its
-// platform plugin the program ends with one line that says so (the plugin is
-// named by Qt's own message, the one place Qt's words are read). An X server
-// that goes away under the window is said in one line as well.
+// The start on Linux. Qt 6.4 and 6.8 cannot tell a user why a start fails:
+// an X or Wayland display that is missing, silent or refusing, and too low a
+// resource limit, end in a qFatal paragraph on platform plugins and a core
+// dump, or in a start that never ends. With no session bus their
+// accessibility bridge has libdbus start one and leave it behind; with no
+// runtime folder they make one. glibc (2.36, 2.41) gives each of Qt's threads
+// an arena of 64 MiB of address space. So the limits and the displays are
+// checked before Qt starts, and each failure said in one line by what the
+// system reports, with what Qt said held back meanwhile. This can go once Qt
+// says in a line why it reached no display, and makes no bus or folder that
+// the session did not.
 
 #include <QFileInfo>
 #include <QLibraryInfo>

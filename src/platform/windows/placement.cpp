@@ -1,13 +1,11 @@
-// Centring with the frame the user sees. Qt's own placement centres a
-// window's client area, so a window stands too high by half its title bar;
-// and on Windows 10 and 11 the window's rectangle (GetWindowRect, Qt's frame)
-// includes resize borders that DWM does not draw, beside and below the frame.
-// The visible frame is DWM's extended frame bounds, known for certain only
-// once a window is on the screen. So a window is placed, before it shows, by
-// Qt's frame less the invisible borders last seen, and once it shows, by the
-// frame Windows reports: a window placed for another frame moves once. Under
-// Wine the two rectangles are the same. The place is given through Qt, which
-// would otherwise give the window its own again as it shows it.
+// Qt 6.4 and 6.8 centre a window's client area, so that it stands too high by
+// half its title bar, and take the frame from GetWindowRect, which on Windows
+// 10 and 11 includes resize borders DWM does not draw. So a window is placed
+// before it shows by Qt's frame less the invisible borders last seen, and
+// once it shows by DWM's extended frame bounds: one placed for another frame
+// moves once. Under Wine the two rectangles are the same. The place is given
+// through Qt, which would otherwise give its own again as it shows the
+// window. This can go once Qt centres with DWMWA_EXTENDED_FRAME_BOUNDS.
 
 #include "system.h"
 

@@ -1,9 +1,11 @@
-// The start on Windows. Qt's own start needs little help here: there is always
-// a display, and no limits or folders to check. What Windows alone needs is a
-// font engine that draws the fields right, the command line's answer (a
-// program of the windowed subsystem has no console, so what --help and
-// --version print would go nowhere when it was started from one), and the
-// system's own error box.
+// The start on Windows, with Qt 6.8 (the Qt it is built with). Qt's DirectWrite
+// font engine, its default since 6.8, draws some glyphs cut in half under Wine
+// 10 (below); a program of the windowed subsystem has no console, so what
+// --help and --version print would go nowhere; and Qt's error box is not the
+// system's. So the start chooses GDI's engine, writes to the console the
+// program was started from, and shows the system's box. The font engine can
+// go once DirectWrite under Wine (or Qt's engine) draws those glyphs whole;
+// the rest is Windows' own.
 
 #include "application.h"
 #include "system.h"

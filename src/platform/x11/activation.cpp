@@ -1,15 +1,14 @@
 #include "system.h"
 
-// A window shown on a bare X server is never active: Qt leaves activating a
-// newly mapped window to the window manager, and with none there Qt's xcb
-// plugin sees no FocusIn of its own (typing reaches the window through the
-// pointer's focus, which Qt does not count), so that shortcuts of the window's
-// context, Ctrl+1 to Ctrl+9, Alt+F4, do nothing until the window is clicked.
-// Where no window manager announces itself (no owner of the screen's WM_S
-// selection, no _NET_SUPPORTING_WM_CHECK), the window asks for the focus as it
-// shows; Qt gives it once the window is mapped (XSetInputFocus where no
-// _NET_ACTIVE_WINDOW is supported). A window manager that is there gives the
-// focus itself, and is left to.
+// On a bare X server a window Qt 6.4 or 6.8 shows is never active: their xcb
+// plugin leaves activating a mapped window to the window manager, and sees no
+// FocusIn with none there (typing comes through the pointer's focus, which Qt
+// does not count), so the window's shortcuts (Ctrl+1 to Ctrl+9, Alt+F4) do
+// nothing until a click. So where no window manager announces itself (no
+// owner of WM_S<n>, no _NET_SUPPORTING_WM_CHECK), the window asks for the
+// focus as it shows, and Qt sets the X focus once it is mapped. This can go
+// once Qt's xcb plugin activates the windows it maps where no window manager
+// does.
 
 #include <QGuiApplication>
 #include <QWidget>

@@ -4,9 +4,11 @@
 
 #include <optional>
 
-// What a display server says to a client that knocks, learnt from the system
-// itself: the socket's errno, the X server's own setup reply. Qt reports a
-// failed connection only in words of its own, which change between versions.
+// Qt 6.4 and 6.8 say of a display they cannot use only "could not connect to
+// display", then abort: neither the socket's error nor the X server's reason
+// for a refusal. So what a display server says to a client that knocks is
+// learnt from the system itself: the socket's errno, the X server's setup
+// reply. This can go once Qt's xcb and Wayland plugins report those.
 struct TDisplayAnswer
 {
     enum TKind

@@ -1,15 +1,15 @@
 #include "system.h"
 
-// Qt places a window's client area, and learns the frame only after the window
-// manager has framed the mapped window; a move made then races the window
-// manager's own placement. On X11 the frame is asked of the window manager
-// before mapping (EWMH _NET_REQUEST_FRAME_EXTENTS), as soon as the window
-// exists (PrepareCentring), so that the start need not wait for the answer.
-// Where the window manager gives no answer (KWin, fluxbox 1.3.5) the frame
-// last seen on one of the program's windows is used; where the frame it then
-// draws differs (mutter 48, fluxbox 1.3.7 estimate another) the window is
-// moved once, when it is framed. twm tells no frame at all: there the client
-// area is centred.
+// Qt 6.4 and 6.8 centre a window's client area, and their xcb plugin learns
+// the frame (_NET_FRAME_EXTENTS) only once the window manager has framed the
+// mapped window; a move made then races the window manager's own placement.
+// So the frame is asked for before mapping (_NET_REQUEST_FRAME_EXTENTS), as
+// soon as the window exists. KWin and fluxbox 1.3.5 give no answer: there the
+// frame last seen on one of the program's windows is used; mutter 48 and
+// fluxbox 1.3.7 answer with another frame than they draw: there the window
+// moves once, when it is framed; twm tells no frame, and its client area is
+// centred. This can go once Qt asks for the frame before it maps a window and
+// centres with it.
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
