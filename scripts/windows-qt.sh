@@ -17,16 +17,39 @@ version=$(dpkg-query -W -f='${source:Version}' qt6-base-dev)
 upstream=${version%%+*}
 upstream=${upstream%%-*}
 
-# Static, with Qt's own copies of the libraries it would take from the system;
-# only what the program and its tests use. Direct2D stays (turning it off
-# breaks the build); Debian's tarball has no wintab, so no tablet events.
+# Static, with Qt's own copies of the libraries it would take from the system,
+# made for size (-Os, each function in a section of its own, and link-time
+# optimisation for the program that asks for it), with only what the program
+# and its tests reach: the widgets and dialogs it shows, the Windows styles,
+# accessibility, shortcuts, the clipboard and drag and drop, input methods.
+# Direct2D stays (turning it off breaks the build); Debian's tarball has no
+# wintab, so no tablet events. Fonts come from Windows itself (GDI), so Qt's
+# FreeType stays out.
 options=(
-    -static -static-runtime -release -xplatform win32-g++ -unity-build
+    -static -static-runtime -release -optimize-size -ltcg -xplatform win32-g++ -unity-build
     -qt-host-path /usr -nomake examples -nomake tests
-    -qt-zlib -qt-libpng -no-libjpeg -qt-pcre -qt-harfbuzz -qt-freetype -no-fontconfig
-    -no-opengl -no-feature-vulkan -no-dbus -no-feature-sql -no-feature-network
+    -qt-zlib -qt-libpng -no-libjpeg -no-gif -no-ico -qt-pcre -qt-harfbuzz
+    -no-feature-freetype -no-fontconfig -no-opengl -no-feature-vulkan -no-dbus -no-feature-sql -no-feature-network
     -no-feature-printsupport -no-feature-concurrent -no-feature-xml -no-feature-tabletevent
 )
+# What Qt Core, Gui and Widgets would bring that nothing here reaches. The
+# Windows styles include the headers of the widgets they draw (combo boxes,
+# item views, spin boxes, tool bars, message boxes...), so those stay.
+unused=(
+    mimetype jalalicalendar hijricalendar islamiccivilcalendar timezone process
+    filesystemwatcher sharedmemory systemsemaphore translation xmlstream xmlstreamreader
+    xmlstreamwriter permissions gestures
+    textodfwriter textmarkdownreader textmarkdownwriter pdf picture movie systemtrayicon
+    sessionmanager filesystemmodel desktopservices imageformat_bmp imageformat_ppm
+    imageformat_xbm image_heuristic_mask image_text undocommand undostack undogroup whatsthis
+    graphicsframecapture raster-fp
+    style-stylesheet style-fusion effects completer textbrowser syntaxhighlighter toolbox
+    splitter splashscreen lcdnumber dial datetimeedit calendarwidget
+    fontcombobox statusbar statustip sizegrip keysequenceedit wizard
+    colordialog filedialog fontdialog progressdialog errormessage formlayout buttongroup
+    scroller undoview datawidgetmapper columnview listwidget treewidget tablewidget
+)
+for feature in "${unused[@]}"; do options+=("-no-feature-$feature"); done
 compiler=$(x86_64-w64-mingw32-g++-posix -dumpfullversion)
 key=$(printf '%s\n' "$version" "$compiler" "${options[@]}" "$(cat cmake/mingw-w64.cmake)" |
     sha256sum | cut -c1-12)

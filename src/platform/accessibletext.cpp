@@ -1,6 +1,7 @@
 #include "accessibletext.h"
 
 #include "controls.h"
+#include "system.h"
 
 #include <QFontMetrics>
 #include <QLocale>
@@ -228,6 +229,8 @@ QString TEditAccessible::text(QAccessible::Text t) const
 {
     if (t == QAccessible::Value && !edit()->text().isEmpty())
         return edit()->text();
+    if (t == QAccessible::Help && SystemReadsHelpText)
+        return QAccessibleWidget::text(QAccessible::Description);
     return QAccessibleWidget::text(t);
 }
 

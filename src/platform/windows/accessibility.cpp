@@ -6,4 +6,6 @@
 
 #include "system.h"
 
+const bool SystemReadsHelpText = true;
+
 void WatchAccessibilityBus(bool (*)(QAccessibleEvent *)) {}
