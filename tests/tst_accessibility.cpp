@@ -276,7 +276,7 @@ void TestAccessibility::cellsHaveIdsOfTheirOwn()
     QSet<QString> ids;
     for (int i = 0; i < image->childCount(); ++i) {
         const QString id = image->child(i)->text(QAccessible::Identifier);
-        QCOMPARE(id, u"TQtApplication.fmZorvel.Image1."_s + QString::number(i + 1));
+        QCOMPARE(id, u"QApplication.fmZorvel.Image1."_s + QString::number(i + 1));
         ids.insert(id);
     }
     QCOMPARE(ids.size(), 9);
