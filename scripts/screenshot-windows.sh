@@ -11,17 +11,13 @@ cd "$(dirname "$0")/.."
 dpi=${1:-96} out=${2:-doc/screenshot-windows.png}
 [[ -x dist/Zorvel.exe ]] || { echo "screenshot-windows.sh: no dist/Zorvel.exe; run scripts/test-windows.sh" >&2; exit 1; }
 
-shots=$(mktemp -d)
-exec 3< <(exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null)
-xvfb=$!
-read -r display <&3
-export DISPLAY=:$display WINEPREFIX=$shots/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-trap 'wineserver -k 2>/dev/null || true; kill "$xvfb" 2>/dev/null || true; rm -rf "$shots"' EXIT
-timeout 300 wineboot -i >/dev/null 2>&1
-wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
-wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f >/dev/null 2>&1
-wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
-wineserver -w
+if [[ ${3:-} != --inside ]]; then
+    shots=$(mktemp -d)
+    trap 'rm -rf "$shots"' EXIT
+    ZORVEL_WINE_DPI=$dpi ./scripts/with-wine.sh "$shots/wine" "$0" "$dpi" "$out" --inside "$shots"
+    exit
+fi
+shots=$4
 
 # The desktop alone, then the window on it: what differs from the first.
 timeout 120 wine explorer /desktop=Default,1280x1024 >/dev/null 2>&1 &

@@ -17,18 +17,51 @@ version=$(dpkg-query -W -f='${source:Version}' qt6-base-dev)
 upstream=${version%%+*}
 upstream=${upstream%%-*}
 
-# Static, with Qt's own copies of the libraries it would take from the system;
-# only what the program and its tests use. Direct2D stays (turning it off
-# breaks the build); Debian's tarball has no wintab, so no tablet events.
+# Static, with Qt's own copies of the libraries it would take from the system,
+# made for size (-Os, each function in a section of its own), with only what the program
+# and its tests reach: the widgets and dialogs it shows, the Windows styles,
+# accessibility, shortcuts, the clipboard and drag and drop, input methods.
+# Fonts come from GDI (windows/startup.cpp), so Qt's DirectWrite font database
+# is not made (its GDI one needs DirectWrite 1 itself); FreeType stays for the
+# offscreen platform the tests run on. Debian's tarball has no wintab, so no tablet
+# events. Without std::filesystem in Qt's API, libstdc++'s locales stay out.
 options=(
-    -static -static-runtime -release -xplatform win32-g++ -unity-build
+    -static -static-runtime -release -optimize-size -xplatform win32-g++ -unity-build
     -qt-host-path /usr -nomake examples -nomake tests
-    -qt-zlib -qt-libpng -no-libjpeg -qt-pcre -qt-harfbuzz -qt-freetype -no-fontconfig
-    -no-opengl -no-feature-vulkan -no-dbus -no-feature-sql -no-feature-network
+    -qt-zlib -qt-libpng -no-libjpeg -no-gif -no-ico -qt-pcre -qt-harfbuzz
+    -no-fontconfig -no-opengl -no-feature-vulkan -no-dbus -no-feature-sql -no-feature-network
     -no-feature-printsupport -no-feature-concurrent -no-feature-xml -no-feature-tabletevent
 )
+# What Qt Core, Gui and Widgets would bring that nothing here reaches. The
+# Windows styles include the headers of the widgets they draw (combo boxes,
+# item views, spin boxes, tool bars, message boxes...), so those stay.
+unused=(
+    mimetype jalalicalendar hijricalendar islamiccivilcalendar timezone process
+    filesystemwatcher sharedmemory systemsemaphore translation xmlstream xmlstreamreader
+    xmlstreamwriter permissions gestures
+    textodfwriter textmarkdownreader textmarkdownwriter pdf picture movie systemtrayicon
+    sessionmanager filesystemmodel desktopservices imageformat_bmp imageformat_ppm
+    imageformat_xbm image_heuristic_mask image_text undocommand undostack undogroup whatsthis
+    graphicsframecapture raster-fp directwrite3 cxx17_filesystem
+    style-fusion effects completer textbrowser syntaxhighlighter toolbox
+    splitter splashscreen lcdnumber dial datetimeedit calendarwidget
+    fontcombobox statusbar statustip sizegrip keysequenceedit wizard
+    colordialog filedialog fontdialog progressdialog errormessage formlayout buttongroup
+    scroller undoview datawidgetmapper columnview listwidget treewidget tablewidget
+)
+# Hardening that Windows does not use: it checks no indirect branch's target
+# (Intel CET's IBT, which -fcf-protection marks for) and probes every stack
+# page itself; and libstdc++'s assertions, meant for debugging. Qt's stack
+# protector stays.
+unused+=(intelcet stack_clash_protection libstdcpp_assertions)
+for feature in "${unused[@]}"; do options+=("-no-feature-$feature"); done
+# Every object, Qt's bundled libraries' too, holds both its code and what
+# link-time optimisation needs: the program's own link optimises it with the
+# Qt it uses, while the tests link the code as it is, in seconds. (Qt's -ltcg
+# makes its bundled libraries for link-time optimisation alone.)
+lto=(-DCMAKE_C_FLAGS="-flto=auto -ffat-lto-objects" -DCMAKE_CXX_FLAGS="-flto=auto -ffat-lto-objects")
 compiler=$(x86_64-w64-mingw32-g++-posix -dumpfullversion)
-key=$(printf '%s\n' "$version" "$compiler" "${options[@]}" "$(cat cmake/mingw-w64.cmake)" |
+key=$(printf '%s\n' "$version" "$compiler" "${options[@]}" "${lto[@]}" "$(cat cmake/mingw-w64.cmake)" |
     sha256sum | cut -c1-12)
 prefix=$cache/$upstream-$key
 if [[ -e $prefix/.complete ]]; then
@@ -74,7 +107,7 @@ mkdir -p "$build"
 echo "windows-qt.sh: building Qt $upstream for Windows in $build" >&2
 (
     cd "$build"
-    "$src/configure" -prefix "$new" "${options[@]}" -- \
+    "$src/configure" -prefix "$new" "${options[@]}" -- "${lto[@]}" \
         -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64.cmake" \
         -DQT_HOST_PATH_CMAKE_DIR="/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || echo x86_64-linux-gnu)/cmake" >configure.log 2>&1 ||
         { tail -40 configure.log >&2; exit 1; }

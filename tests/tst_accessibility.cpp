@@ -7,10 +7,14 @@
 #include "main.h"
 #include "oracle.h"
 #include "platform/accessibility.h"
+#include "platform/system.h"
 
 #include <QAccessible>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QSet>
+#include <QSignalSpy>
 
 using namespace Qt::StringLiterals;
 
@@ -41,6 +45,9 @@ private slots:
     void announcementIsANotificationOutsideTheTree();
     void runAnnouncesTheSentenceAndTheRows();
     void failedRunAnnouncesNothing();
+    void hintsAreHelpWhereScreenReadersReadIt();
+    void buttonsAreToldAsQtTellsPushButtons();
+    void cellsHaveIdsOfTheirOwn();
 
 private:
     template <class T>
@@ -210,3 +217,68 @@ void TestAccessibility::failedRunAnnouncesNothing()
 
 ZORVEL_GUI_TEST_MAIN(TestAccessibility)
 #include "tst_accessibility.moc"
+
+void TestAccessibility::hintsAreHelpWhereScreenReadersReadIt()
+{
+    // Narrator reads a control's help text, Orca its description.
+    for (const char *name :
+         {"edDay", "edMonth", "edYear", "bnRun", "bnAbout", "bbClose", "Image1"}) {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(control<QWidget>(name));
+        const QString hint = iface->text(QAccessible::Description);
+        QVERIFY2(!hint.isEmpty(), name);
+        QCOMPARE(iface->text(QAccessible::Help), SystemReadsHelpText ? hint : QString());
+    }
+}
+
+void TestAccessibility::buttonsAreToldAsQtTellsPushButtons()
+{
+    // Against Qt's own interface for a push button with the same caption and hint.
+    for (const char *name : {"bnRun", "bnAbout", "bbClose"}) {
+        auto *button = control<TButton>(name);
+        QPushButton plain(button->text());
+        plain.setToolTip(button->toolTip());
+        plain.setAccessibleDescription(button->accessibleDescription());
+        plain.setShortcut(button->shortcut());
+        QAccessibleInterface *ours = QAccessible::queryAccessibleInterface(button);
+        QAccessibleInterface *qts = QAccessible::queryAccessibleInterface(&plain);
+        QCOMPARE(ours->role(), qts->role());
+        for (const QAccessible::Text t : {QAccessible::Name, QAccessible::Description,
+                                          QAccessible::Value, QAccessible::Accelerator})
+            QCOMPARE(ours->text(t), qts->text(t));
+        for (const bool down : {true, false}) {
+            button->setDown(down);
+            plain.setDown(down);
+            QCOMPARE(ours->state().pressed, qts->state().pressed);
+        }
+        QCOMPARE(ours->state().defaultButton, qts->state().defaultButton);
+        QCOMPARE(ours->state().focusable, qts->state().focusable);
+        QAccessibleActionInterface *actions = ours->actionInterface();
+        QVERIFY(actions);
+        QCOMPARE(actions->actionNames(), qts->actionInterface()->actionNames());
+        const QString press = QAccessibleActionInterface::pressAction();
+        QCOMPARE(actions->keyBindingsForAction(press),
+                 qts->actionInterface()->keyBindingsForAction(press));
+    }
+    // The press action presses the button.
+    auto *run = control<TButton>("bnRun");
+    QSignalSpy clicked(run, &QAbstractButton::clicked);
+    QAccessible::queryAccessibleInterface(run)->actionInterface()->doAction(
+        QAccessibleActionInterface::pressAction());
+    QTRY_COMPARE(clicked.count(), 1);
+}
+
+void TestAccessibility::cellsHaveIdsOfTheirOwn()
+{
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+    QSKIP("Qt tells automation tools no ids before 6.8");
+#else
+    QAccessibleInterface *image = QAccessible::queryAccessibleInterface(control<QWidget>("Image1"));
+    QSet<QString> ids;
+    for (int i = 0; i < image->childCount(); ++i) {
+        const QString id = image->child(i)->text(QAccessible::Identifier);
+        QCOMPARE(id, u"QApplication.fmZorvel.Image1."_s + QString::number(i + 1));
+        ids.insert(id);
+    }
+    QCOMPARE(ids.size(), 9);
+#endif
+}

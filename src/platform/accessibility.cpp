@@ -11,6 +11,7 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QCursor>
+#include <QKeySequence>
 #include <QPointer>
 #include <QWidget>
 
@@ -97,6 +98,86 @@ private:
 
     QPointer<QWidget> FBox;
     QPointer<QWidget> FOwner; // the window active as the box came up
+};
+
+// Where screen readers read a control's help text (SystemReadsHelpText), a
+// button's is its hint, as its description is: Qt's own interface for buttons
+// (private to Qt) takes the help text from What's This alone, which would also
+// show the hint in a What's This window on Shift+F1. The rest is told as Qt
+// tells it of a push button: the caption without its "&", the access letter,
+// pressed and default, and the press action, answered once the screen reader's
+// call has returned.
+class TButtonAccessible : public QAccessibleWidget
+{
+public:
+    explicit TButtonAccessible(TButton *button) : QAccessibleWidget(button, QAccessible::Button)
+    {
+        addControllingSignal(u"clicked()"_s);
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        switch (t) {
+        case QAccessible::Name:
+            if (const QString name = widget()->accessibleName(); !name.isEmpty())
+                return name;
+            return captionText();
+        case QAccessible::Accelerator:
+            return QKeySequence::mnemonic(button()->text()).toString(QKeySequence::NativeText);
+        case QAccessible::Help:
+            return QAccessibleWidget::text(QAccessible::Description);
+        default:
+            return QAccessibleWidget::text(t);
+        }
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.pressed = button()->isDown();
+        state.defaultButton = button()->isDefault();
+        return state;
+    }
+
+    QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (widget()->isEnabled())
+            names.prepend(pressAction());
+        return names;
+    }
+
+    // The button's own shortcut: the window, not the button, takes the access letters.
+    QStringList keyBindingsForAction(const QString &name) const override
+    {
+        return name == pressAction() ? QStringList{button()->shortcut().toString()} : QStringList{};
+    }
+
+    void doAction(const QString &name) override
+    {
+        if (name != pressAction()) {
+            QAccessibleWidget::doAction(name);
+            return;
+        }
+        if (widget()->isEnabled())
+            button()->animateClick();
+    }
+
+private:
+    QPushButton *button() const { return static_cast<QPushButton *>(widget()); }
+
+    // The caption as it reads: an "&" marks the next letter, "&&" stands for "&".
+    QString captionText() const
+    {
+        const QString caption = button()->text();
+        QString text;
+        for (qsizetype i = 0; i < caption.size(); ++i) {
+            if (caption[i] == u'&' && ++i == caption.size())
+                break;
+            text += caption[i];
+        }
+        return text;
+    }
 };
 
 // Qt names an empty label after the group box it sits in (QAccessibleDisplay
@@ -211,6 +292,8 @@ QAccessibleInterface *platformFactory(const QString &className, QObject *object)
         return new TMessageTextAccessible(static_cast<TMessageText *>(object));
     if (className == u"TLabel")
         return new TLabelAccessible(static_cast<TLabel *>(object));
+    if (className == u"TButton" && SystemReadsHelpText)
+        return new TButtonAccessible(static_cast<TButton *>(object));
     // Qt's factory gives a plain QWidget, a top-level one too, the role Client,
     // a filler over AT-SPI: a window with a frame and a title.
     if (className == u"TForm")

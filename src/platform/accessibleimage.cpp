@@ -1,6 +1,7 @@
 #include "accessibleimage.h"
 
 #include "graphics.h"
+#include "system.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -10,6 +11,25 @@
 #include <vector>
 
 namespace {
+
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+// The names of an interface's objects from the application down, as Qt's
+// bridges join them into an automation id (a nameless object by its class).
+QString objectPath(QAccessibleInterface *accessible)
+{
+    QString path;
+    for (; accessible; accessible = accessible->parent()) {
+        const QObject *object = accessible->object();
+        if (!object)
+            continue;
+        const QString name = object->objectName().isEmpty()
+                                 ? QString::fromLatin1(object->metaObject()->className())
+                                 : object->objectName();
+        path = path.isEmpty() ? name : name + u'.' + path;
+    }
+    return path;
+}
+#endif
 
 // A region of a picture: no object of its own, so no interface Qt would make.
 class TImageRegionAccessible : public QAccessibleInterface, public QAccessibleActionInterface
@@ -33,7 +53,18 @@ public:
 
     QString text(QAccessible::Text kind) const override
     {
-        return kind == QAccessible::Name && isValid() ? region().Name : QString();
+        if (!isValid())
+            return {};
+        if (kind == QAccessible::Name)
+            return region().Name;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        // Qt 6.8's bridges tell automation tools an element by the names of
+        // its objects (UI Automation's AutomationId, AT-SPI's accessible id):
+        // with no object of its own, every region would have the picture's.
+        if (kind == QAccessible::Identifier)
+            return objectPath(parent()) + u'.' + QString::number(FIndex + 1);
+#endif
+        return {};
     }
     void setText(QAccessible::Text, const QString &) override {}
 
@@ -46,7 +77,10 @@ public:
     }
 
     // Orca reads a push button by its name, also in flat review.
-    QAccessible::Role role() const override { return QAccessible::PushButton; }
+    QAccessible::Role role() const override
+    {
+        return QAccessible::PushButton;
+    }
 
     QAccessible::State state() const override
     {
@@ -71,7 +105,10 @@ public:
     {
         return isValid() ? QStringList{pressAction()} : QStringList{};
     }
-    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+    QStringList keyBindingsForAction(const QString &) const override
+    {
+        return {};
+    }
 
     void doAction(const QString &name) override
     {
@@ -90,7 +127,10 @@ public:
     }
 
 private:
-    const TImageRegion &region() const { return FImage->Regions()[FIndex]; }
+    const TImageRegion &region() const
+    {
+        return FImage->Regions()[FIndex];
+    }
 
     QPointer<TImage> FImage;
     qsizetype FIndex;
@@ -101,6 +141,13 @@ class TImageAccessible : public QAccessibleWidget
 {
 public:
     explicit TImageAccessible(TImage *image) : QAccessibleWidget(image) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Help && SystemReadsHelpText)
+            return QAccessibleWidget::text(QAccessible::Description);
+        return QAccessibleWidget::text(t);
+    }
 
     ~TImageAccessible() override
     {

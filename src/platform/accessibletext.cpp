@@ -2,6 +2,7 @@
 
 #include "controls.h"
 #include "longtext.h"
+#include "system.h"
 
 #include <QFontMetrics>
 #include <QLocale>
@@ -229,6 +230,8 @@ QString TEditAccessible::text(QAccessible::Text t) const
 {
     if (t == QAccessible::Value && !edit()->text().isEmpty())
         return edit()->text();
+    if (t == QAccessible::Help && SystemReadsHelpText)
+        return QAccessibleWidget::text(QAccessible::Description);
     return QAccessibleWidget::text(t);
 }
 

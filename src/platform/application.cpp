@@ -13,7 +13,6 @@
 #include <QPointer>
 #include <QProxyStyle>
 #include <QScopeGuard>
-#include <QStyleFactory>
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,12 +26,16 @@ namespace {
 constexpr int HintPause = 500;      // ms the mouse rests before a hint shows
 constexpr int HintHidePause = 2500; // ms a hint stays
 
-// Qt takes a tooltip's delay only from the style (SH_ToolTip_WakeUpDelay; the
-// Windows style says 700 ms): the hints show after the program's own pause.
+// Qt takes a tooltip's delay only from the style (SH_ToolTip_WakeUpDelay; its
+// styles say 700 ms): the hints show after the program's own pause. The style
+// itself is the one Qt picks for the desktop: the system's own themed look on
+// Windows (windowsvista, windows11 on Windows 11), Fusion or the style the
+// desktop's platform theme names on Linux.
 class TStyle : public QProxyStyle
 {
 public:
-    TStyle() : QProxyStyle(QStyleFactory::create(u"Windows"_s)) {}
+    // No base style given: the proxy takes the one Qt would have chosen.
+    TStyle() = default;
 
     int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
                   QStyleHintReturn *returnData) const override

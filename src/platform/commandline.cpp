@@ -10,7 +10,7 @@ using namespace Qt::StringLiterals;
 
 std::optional<int> AnswerCommandLine(int argc, char **argv, const char *usage, const char *version)
 {
-    const QByteArray command = argc > 0 && argv[0] ? argv[0] : "Zorvel";
+    const QByteArray command = ProgramAsStarted(argc, argv);
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
@@ -29,7 +29,7 @@ std::optional<int> AnswerCommandLine(int argc, char **argv, const char *usage, c
             return WriteToConsole(TConsoleStream::Output, version) ? 0 : 1;
     }
     if (argc > 1) {
-        const QByteArray name = QFileInfo(QString::fromLocal8Bit(command)).fileName().toUtf8();
+        const QByteArray name = QFileInfo(QString::fromUtf8(command)).fileName().toUtf8();
         WriteToConsole(TConsoleStream::Error,
                        name +
                            ": the program takes no command line and ignores what was given; see " +

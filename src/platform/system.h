@@ -34,6 +34,11 @@ enum class TConsoleStream
 };
 bool WriteToConsole(TConsoleStream stream, const QByteArray &text);
 
+// The program as the user started it (argv[0]), in UTF-8. On Windows it comes
+// from the wide command line: argv holds it in the ANSI code page, which has
+// no letters for most names (a Cyrillic name under code page 1252).
+QByteArray ProgramAsStarted(int argc, char **argv);
+
 // The general error box as the system's own message box with its stop icon;
 // false where there is none (X11, Wayland: the platform's box stands in).
 bool ShowSystemErrorBox(const QString &caption, const QString &text, QWidget *owner);
@@ -50,6 +55,12 @@ void PrepareCentring(QWidget *window);
 // bare X server has no window manager to do it), so that its shortcuts work
 // from the start. Called while the window is being shown.
 void ActivateWhenShown(QWidget *window);
+
+// Whether this system's screen readers take a control's hint from its help
+// text as well as from its description. Narrator reads UI Automation's
+// HelpText, which Qt fills from a What's This text alone; Orca reads the
+// description, and a help text after it again (Where Am I).
+extern const bool SystemReadsHelpText;
 
 // What screen readers need beyond Qt's bridge on this system; heard picks the
 // events they are to hear. Started once, after Qt's application object.

@@ -130,11 +130,16 @@ class ScaleTest(ProgramTest):
         self.assertEqual(extents(z.window), self.client)
         shot = screenshot()
         background = shot.getpixel((self.client[0] + 2, self.client[1] + 2))
+        # The controls stand in the group box, whose inside the style may fill
+        # with a shade of its own: its colour between the fields and the
+        # buttons, (104, 64) in the group, (112, 72) in the window.
+        group = shot.getpixel((self.client[0] + round(112 * SCALE),
+                               self.client[1] + round(72 * SCALE)))
         # Fields and buttons: their frames' outermost device pixels are the
         # first and the last of their extents.
         for name in FIELDS + BUTTONS:
             with self.subTest(control=name):
-                self.assertFramed(shot, z[name], background)
+                self.assertFramed(shot, z[name], group)
         # The square: its grid lines frame every cell's extents, and the
         # accessible at the middle of each cell as drawn is that cell.
         ix, iy, iw, ih = extents(z.image)

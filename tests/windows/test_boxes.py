@@ -10,7 +10,7 @@ import sys
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from zorvel_wine import WineTest, click_at, key, main, oracle, park_mouse, type_text  # noqa: E402
+from zorvel_wine import OpenedWindows, WineTest, click_at, key, main, oracle, park_mouse, type_text  # noqa: E402
 
 
 class BoxTest(WineTest):
@@ -50,6 +50,20 @@ class BoxTest(WineTest):
                 self.assertBox(box, oracle.reading(cell, oracle.INITIAL_COUNTS[cell - 1]), "a reading")
                 # Nothing else comes after it.
                 self.assertEqual(z.boxes(), [])
+
+    def test_a_box_is_told_to_open_as_itself(self):
+        # Narrator reads a window that UI Automation says has opened: the box,
+        # a dialog, not the main window it stands over.
+        z = self.z
+        key(oracle.RUN_KEY)
+        z.wait_arrival(oracle.INITIAL_DATE)
+        with OpenedWindows() as opened:
+            key(oracle.cell_key(5))
+            box = z.wait_box()
+            event = opened.wait_for(lambda e: e["hwnd"] == box["hwnd"], "the box told to have opened")
+            self.assertTrue(event["dialog"], event)
+            self.assertFalse(any(e["hwnd"] == z.hwnd for e in opened.seen), opened.seen)
+        self.read_and_close(box)
 
     def test_about_by_its_access_key(self):
         z = self.z

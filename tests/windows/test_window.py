@@ -3,12 +3,14 @@ Enter walk from field to field and on to Run, Alt+F4, and the command line's
 answer through a pipe."""
 
 import os
+import shutil
 import sys
+import tempfile
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from zorvel_wine import WineTest, key, main, oracle, wine  # noqa: E402
+from zorvel_wine import BUTTON, WineTest, Zorvel, key, main, oracle, wine  # noqa: E402
 import zorvel_wine  # noqa: E402
 
 
@@ -58,6 +60,57 @@ class CommandLineTest(WineTest):
                         self.assertRegex(out, r"(?m)^ *%s " % named)
                 else:
                     self.assertEqual(out.splitlines(), [version])
+
+
+class CyrillicNameTest(WineTest):
+    """A copy with a Cyrillic name in a Cyrillic folder, as in a user's own
+    folder (C:\\Users\\Иван Петров): the command line's answers name it as the
+    user sees it, in UTF-8 through a pipe, whatever Windows' ANSI code page."""
+
+    NAME = "Программа.exe"
+
+    def setUp(self):
+        folder = os.path.join(os.environ["WINEPREFIX"], "drive_c", "Иван Петров")
+        os.makedirs(folder, exist_ok=True)
+        self.addCleanup(shutil.rmtree, folder, True)
+        self.copy = os.path.join(folder, self.NAME)
+        shutil.copy(zorvel_wine.PROGRAM, self.copy)
+
+    def test_help_names_the_program(self):
+        status, out, err = wine(self.copy, "--help")
+        self.assertEqual(status, 0, err)
+        first = out.splitlines()[0]
+        self.assertTrue(first.startswith("Usage: ") and first.endswith(self.NAME), first)
+
+    def test_the_ignored_line_names_the_program(self):
+        with tempfile.TemporaryFile() as err:
+            z = Zorvel(self.copy, args=("-x",), stderr=err)
+            key("alt+F4")
+            self.assertEqual(z.wait_exit(), 0)
+            err.seek(0)
+            line = err.read().decode("utf-8", "replace").splitlines()[0]
+        self.assertTrue(line.startswith(self.NAME + ": the program takes no command line"), line)
+        self.assertTrue(line.endswith(self.NAME + " --help"), line)
+
+
+class AutomationTest(WineTest):
+    """What a UI Automation client reads (Narrator reads the help text): each
+    control's hint as its help text and its description, and an automation id
+    of each cell's own."""
+
+    def test_hints_are_help_texts(self):
+        for name in oracle.FIELDS + oracle.BUTTONS:
+            with self.subTest(control=name):
+                element = self.z.element(name)
+                self.assertTrue(element["description"].startswith(oracle.HINTS[name]), element)
+                self.assertEqual(element["help"], element["description"])
+
+    def test_cells_have_ids_of_their_own(self):
+        key(oracle.RUN_KEY)
+        self.z.wait_arrival(oracle.INITIAL_DATE)
+        cells = [e for e in self.z.elements() if e["type"] == BUTTON and e["name"].startswith(oracle.IMAGE_NAME)]
+        self.assertEqual(len(cells), 9, cells)
+        self.assertEqual(len({cell["id"] for cell in cells}), 9, [cell["id"] for cell in cells])
 
 
 if __name__ == "__main__":

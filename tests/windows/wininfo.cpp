@@ -9,7 +9,16 @@
 //                        foreground window; for a system dialog (#32770) its
 //                        text, whether it shows the stop icon and its buttons
 //   wininfo uia HWND     the window's UI Automation elements: control type,
-//                        name, place on the screen, keyboard focus
+//                        name, place on the screen, keyboard focus, automation
+//                        id, help text and full description
+//   wininfo opened SECS  UI Automation's window-opened events, as they come,
+//                        for SECS seconds at most: first a line {"ready":true}
+//                        once the handler listens, then one line for each
+//                        event with the window's handle, name and whether UI
+//                        Automation takes it for a dialog
+//   wininfo texts HWND   the window's visible child windows, all the way down,
+//                        each with its class, text, rectangle and whether it
+//                        is checked: the pages of a setup wizard
 //
 // Qt's widgets are painted by Qt, not by Win32 controls: their texts and the
 // focus are read from Qt's UI Automation bridge. Exit status 0 on an answer,
@@ -310,8 +319,22 @@ std::string describe(IUIAutomationElement *element)
                              UIA_HasKeyboardFocusPropertyId, TRUE, &focus)) &&
                          focus.vt == VT_BOOL && focus.boolVal == VARIANT_TRUE;
     ::VariantClear(&focus);
+    // A text property, or "" where there is none.
+    auto text = [element](PROPERTYID property) {
+        VARIANT value;
+        ::VariantInit(&value);
+        std::wstring out;
+        if (SUCCEEDED(element->GetCurrentPropertyValueEx(property, TRUE, &value)) &&
+            value.vt == VT_BSTR && value.bstrVal)
+            out.assign(value.bstrVal, ::SysStringLen(value.bstrVal));
+        ::VariantClear(&value);
+        return out;
+    };
     return "{\"type\":" + std::to_string(type) + ",\"name\":" + quoted(name.b) +
-           ",\"rect\":" + rect(box) + ",\"focused\":" + (focused ? "true" : "false") + "}";
+           ",\"rect\":" + rect(box) + ",\"focused\":" + (focused ? "true" : "false") +
+           ",\"id\":" + quoted(text(UIA_AutomationIdPropertyId)) +
+           ",\"help\":" + quoted(text(UIA_HelpTextPropertyId)) +
+           ",\"description\":" + quoted(text(UIA_FullDescriptionPropertyId)) + "}";
 }
 
 // The elements of a window in the order of UI Automation's search of its
@@ -350,6 +373,95 @@ int automation(const wchar_t *window)
     return 0;
 }
 
+// Writes a line for each window that UI Automation says has opened.
+class TOpenedHandler : public IUIAutomationEventHandler
+{
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void **out) override
+    {
+        if (id == __uuidof(IUnknown) || id == __uuidof(IUIAutomationEventHandler)) {
+            *out = static_cast<IUIAutomationEventHandler *>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++FCount; }
+    ULONG STDMETHODCALLTYPE Release() override { return --FCount; }
+
+    HRESULT STDMETHODCALLTYPE HandleAutomationEvent(IUIAutomationElement *sender, EVENTID) override
+    {
+        Text name;
+        sender->get_CurrentName(&name.b);
+        UIA_HWND hwnd = nullptr;
+        sender->get_CurrentNativeWindowHandle(&hwnd);
+        VARIANT dialog;
+        ::VariantInit(&dialog);
+        const bool isDialog =
+            SUCCEEDED(sender->GetCurrentPropertyValueEx(UIA_IsDialogPropertyId, TRUE, &dialog)) &&
+            dialog.vt == VT_BOOL && dialog.boolVal == VARIANT_TRUE;
+        ::VariantClear(&dialog);
+        std::fputs(("{\"hwnd\":" + handle(static_cast<HWND>(hwnd)) + ",\"name\":" + quoted(name.b) +
+                    ",\"dialog\":" + (isDialog ? "true" : "false") + "}\n")
+                       .c_str(),
+                   stdout);
+        std::fflush(stdout);
+        return S_OK;
+    }
+
+private:
+    ULONG FCount = 1;
+};
+
+int opened(const wchar_t *seconds)
+{
+    if (FAILED(::CoInitializeEx(nullptr, COINIT_MULTITHREADED)))
+        return 1;
+    Com<IUIAutomation> uia;
+    Com<IUIAutomationElement> desktop;
+    if (FAILED(::CoCreateInstance(CLSID_CUIAutomation, nullptr, CLSCTX_INPROC_SERVER,
+                                  __uuidof(IUIAutomation), reinterpret_cast<void **>(uia.out()))) ||
+        !uia.p || FAILED(uia->GetRootElement(desktop.out())) || !desktop.p)
+        return 1;
+    TOpenedHandler handler;
+    if (FAILED(uia->AddAutomationEventHandler(UIA_Window_WindowOpenedEventId, desktop.p,
+                                              TreeScope_Subtree, nullptr, &handler))) {
+        std::fputs("wininfo: no window-opened events from UI Automation\n", stderr);
+        return 1;
+    }
+    std::fputs("{\"ready\":true}\n", stdout);
+    std::fflush(stdout);
+    ::Sleep(DWORD(std::wcstoul(seconds, nullptr, 10)) * 1000);
+    uia->RemoveAllEventHandlers();
+    return 0;
+}
+
+BOOL CALLBACK addText(HWND child, LPARAM list)
+{
+    if (::IsWindowVisible(child)) {
+        const bool checked = ::SendMessageW(child, BM_GETCHECK, 0, 0) == BST_CHECKED;
+        RECT box = {};
+        ::GetWindowRect(child, &box);
+        auto &out = *reinterpret_cast<std::string *>(list);
+        out += std::string(out.empty() ? "" : ",") + "{\"class\":" + quoted(className(child)) +
+               ",\"text\":" + quoted(windowText(child)) + ",\"rect\":" + rect(box) +
+               ",\"checked\":" + (checked ? "true" : "false") + "}";
+    }
+    return TRUE;
+}
+
+int texts(const wchar_t *window)
+{
+    const auto hwnd = reinterpret_cast<HWND>(std::wcstoull(window, nullptr, 0));
+    if (!::IsWindow(hwnd))
+        return 1;
+    std::string out;
+    ::EnumChildWindows(hwnd, addText, reinterpret_cast<LPARAM>(&out));
+    std::fputs(("{\"children\":[" + out + "]}\n").c_str(), stdout);
+    return 0;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t **argv)
@@ -359,6 +471,10 @@ int wmain(int argc, wchar_t **argv)
         return listWindows();
     if (argc == 3 && std::wcscmp(argv[1], L"uia") == 0)
         return automation(argv[2]);
-    std::fputs("usage: wininfo windows | uia HWND\n", stderr);
+    if (argc == 3 && std::wcscmp(argv[1], L"texts") == 0)
+        return texts(argv[2]);
+    if (argc == 3 && std::wcscmp(argv[1], L"opened") == 0)
+        return opened(argv[2]);
+    std::fputs("usage: wininfo windows | uia HWND | texts HWND | opened SECONDS\n", stderr);
     return 2;
 }

@@ -16,9 +16,11 @@ missing (wine, xdotool, ImageMagick, xmodmap, python3-pil, a display).
 
 import json
 import os
+import queue
 import shutil
 import subprocess
 import sys
+import threading
 import unittest
 
 SKIP = 77
@@ -118,6 +120,41 @@ def wininfo(*args):
     return json.loads(out)
 
 
+class OpenedWindows:
+    """UI Automation's window-opened events while it is open, from wininfo
+    listening in the background: a Narrator's view of windows coming up."""
+
+    def __enter__(self):
+        self.proc = subprocess.Popen(["wine", WININFO, "opened", "300"], stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.lines = queue.Queue()
+        threading.Thread(target=self._read, daemon=True).start()
+        ready = self.lines.get(timeout=DEFAULT_TIMEOUT)
+        if not ready or not ready.get("ready"):
+            raise AssertionError("wininfo does not listen for windows opening")
+        self.seen = []
+        return self
+
+    def _read(self):
+        for line in self.proc.stdout:
+            self.lines.put(json.loads(line))
+        self.lines.put(None)
+
+    def wait_for(self, matches, what):
+        """The first event that matches, waited for."""
+        def seen():
+            while not self.lines.empty():
+                event = self.lines.get()
+                if event is not None:
+                    self.seen.append(event)
+            return next((e for e in self.seen if matches(e)), None)
+        return wait_for(seen, what, explain=lambda: "UI Automation told of %r" % self.seen)
+
+    def __exit__(self, *_):
+        self.proc.kill()
+        self.proc.wait(20)
+
+
 def rect_size(rect):
     left, top, right, bottom = rect
     return (right - left, bottom - top)
@@ -151,10 +188,10 @@ def off_centre(rect):
 class Zorvel:
     """One running copy of the program, started under Wine."""
 
-    def __init__(self, exe=None, timeout=DEFAULT_TIMEOUT):
+    def __init__(self, exe=None, timeout=DEFAULT_TIMEOUT, args=(), stderr=subprocess.DEVNULL):
         self.exe = exe or PROGRAM
-        self.proc = subprocess.Popen(["wine", self.exe], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL)
+        self.proc = subprocess.Popen(["wine", self.exe, *args], stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.DEVNULL, stderr=stderr)
         self.main = wait_for(lambda: self._main_window(), "the main window in the foreground", timeout)
         self.hwnd = self.main["hwnd"]
 

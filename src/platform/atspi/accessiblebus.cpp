@@ -886,6 +886,8 @@ private:
 
 } // namespace
 
+const bool SystemReadsHelpText = false;
+
 void WatchAccessibilityBus(bool (*heard)(QAccessibleEvent *event))
 {
     static QPointer<TAccessibilityBusWatch> watch;

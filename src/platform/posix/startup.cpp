@@ -557,6 +557,11 @@ bool WriteToConsole(TConsoleStream stream, const QByteArray &text)
     return std::fflush(to) == 0;
 }
 
+QByteArray ProgramAsStarted(int argc, char **argv)
+{
+    return argc > 0 && argv[0] ? QByteArray(argv[0]) : QByteArrayLiteral("Zorvel");
+}
+
 TSystemStart::TSystemStart(const char *argv0)
 {
     ProgramCommand = argv0 ? argv0 : "Zorvel";

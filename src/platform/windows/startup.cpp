@@ -16,6 +16,8 @@
 
 #include <windows.h>
 
+#include <shellapi.h>
+
 TSystemStart::TSystemStart(const char *)
 {
     // Qt 6.8's DirectWrite font engine, under Wine 10, draws glyphs cut in
@@ -87,6 +89,17 @@ bool WriteToConsole(TConsoleStream stream, const QByteArray &text)
     DWORD written = 0;
     return ::WriteFile(handle, text.constData(), DWORD(text.size()), &written, nullptr) &&
            written == DWORD(text.size());
+}
+
+QByteArray ProgramAsStarted(int, char **)
+{
+    int count = 0;
+    wchar_t **arguments = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    const QByteArray program = arguments && count > 0
+                                   ? QString::fromWCharArray(arguments[0]).toUtf8()
+                                   : QByteArrayLiteral("Zorvel");
+    ::LocalFree(arguments);
+    return program;
 }
 
 bool ShowSystemErrorBox(const QString &caption, const QString &text, QWidget *owner)
