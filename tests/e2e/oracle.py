@@ -321,9 +321,24 @@ def display_refused(display, reason):
             "the display, or set XAUTHORITY to that user's authority file" % (display, reason))
 
 
+def display_no_server(display, failure, command):
+    """The one line for a display where no X server listens: failure is the
+    socket and its error, command the program as it was started."""
+    return ("Zorvel: there is no X server on display %s (%s). Check that DISPLAY names a display that runs, or start "
+            "the program without a screen under a virtual one: xvfb-run -a %s (Debian package xvfb)"
+            % (display, failure, command))
+
+
 def display_silent(display):
     return ("Zorvel: the X server of display %s does not answer. Check that it runs and is not stopped, or start "
             "the program on another display" % display)
+
+
+def display_without_screen(display, screen, screens):
+    """The one line for a DISPLAY whose screen the server does not have."""
+    has = "it has one, screen 0" if screens == 1 else "it has %d, screens 0 to %d" % (screens, screens - 1)
+    return ("Zorvel: the X server of display %s has no screen %d: %s. Set DISPLAY to a screen it has, such as %s.0"
+            % (display, screen, has, display))
 
 
 def display_lost(display):
@@ -339,3 +354,15 @@ RUNTIME_UNSET = ("Zorvel: XDG_RUNTIME_DIR is not set, so the program runs withou
 def runtime_missing(path):
     return ("Zorvel: the runtime folder %s (XDG_RUNTIME_DIR) does not exist, so the program runs without one and "
             "makes none; a desktop session makes it" % path)
+
+
+def runtime_relative(path):
+    return ("Zorvel: the runtime folder %s (XDG_RUNTIME_DIR) is not an absolute path, so the program runs without "
+            "one and makes none; a desktop session sets it" % path)
+
+
+def runtime_unsuitable(path, why):
+    """The one line for a runtime folder that is there but not one to use: why
+    says what it is ("is a file, not a folder", "has mode 0777, ...")."""
+    return ("Zorvel: the runtime folder %s (XDG_RUNTIME_DIR) %s, so the program runs without one, makes none and "
+            "leaves it as it is; a desktop session makes it a folder of the user's own with mode 0700" % (path, why))
