@@ -600,6 +600,36 @@ class RuntimeFolderTest(unittest.TestCase):
         self.assertEqual(files_under(self.folder), [])
         self.assertEqual(files_under(self.fixtures), ["runtime"])
 
+    def test_wayland_display_in_an_unsuitable_folder_is_still_found(self):
+        # A socket that takes connections and never answers stands in for the
+        # compositor: the program knocks there, and then Qt connects to it.
+        runtime = self.folder_of_mode("open", 0o777)
+        display = socket.socket(socket.AF_UNIX)
+        self.addCleanup(display.close)
+        display.bind(os.path.join(runtime, "zorvel-wayland"))
+        display.listen(4)
+        display.setblocking(False)
+        env = dict(os.environ, TMPDIR=self.folder, XDG_RUNTIME_DIR=runtime, QT_QPA_PLATFORM="wayland",
+                   WAYLAND_DISPLAY="zorvel-wayland")
+        proc = subprocess.Popen([zorvel_e2e.PROGRAM], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.PIPE)
+        self.addCleanup(proc.stderr.close)
+        self.addCleanup(lambda: (proc.kill(), proc.wait()))
+        clients = []
+
+        def connected_twice():
+            if proc.poll() is not None:
+                raise AssertionError("the program ended: %s" % proc.communicate()[1].decode(errors="replace"))
+            try:
+                clients.append(display.accept()[0])
+                self.addCleanup(clients[-1].close)
+            except BlockingIOError:
+                pass
+            return len(clients) >= 2
+        wait_for(connected_twice, "Qt's connection to the Wayland display", timeout=60)
+        self.assertEqual(os.stat(runtime).st_mode & 0o7777, 0o777)
+        self.assertEqual(files_under(self.folder), [])
+
     def test_unsuitable_folder_is_left_as_it_is(self):
         def regular_file():
             path = os.path.join(self.fixtures, "file")
