@@ -366,3 +366,8 @@ def runtime_unsuitable(path, why):
     says what it is ("is a file, not a folder", "has mode 0777, ...")."""
     return ("Zorvel: the runtime folder %s (XDG_RUNTIME_DIR) %s, so the program runs without one, makes none and "
             "leaves it as it is; a desktop session makes it a folder of the user's own with mode 0700" % (path, why))
+
+
+def runtime_unreachable(path, error):
+    return ("Zorvel: the runtime folder %s (XDG_RUNTIME_DIR) cannot be looked at (%s), so the program runs without "
+            "one and makes none; a desktop session makes it the user's own" % (path, error))

@@ -4,6 +4,7 @@ process and no file behind, even with a home folder it cannot write to; and the
 desktop's bus in the runtime folder still brings screen readers in."""
 
 import ctypes
+import errno
 import os
 import re
 import resource
@@ -22,7 +23,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import zorvel_e2e  # noqa: E402
 from oracle import (FIELDS, NEEDS, RUNTIME_UNSET, WINDOW_TITLE, display_lost, display_refused,  # noqa: E402
                     display_no_server, display_silent, display_without_screen, field_error, limit_too_tight, options_ignored,
-                    runtime_missing, runtime_relative, runtime_unsuitable)
+                    runtime_missing, runtime_relative, runtime_unreachable, runtime_unsuitable)
 from zorvel_e2e import (CONTROLS, Zorvel, active_window, command_of, extents, key, main, park_mouse, run,  # noqa: E402
                         screenshot, wait_for)
 
@@ -583,8 +584,12 @@ class RuntimeFolderTest(unittest.TestCase):
 
     def test_no_runtime_folder_is_made(self):
         missing = os.path.join(self.fixtures, "missing")
+        # A path that cannot be followed: Qt fails to make it and makes its own.
+        os.symlink("loop", os.path.join(self.fixtures, "loop"))
+        looping = os.path.join(self.fixtures, "loop", "runtime")
         cases = (("unset", None, RUNTIME_UNSET), ("empty", "", RUNTIME_UNSET),
-                 ("missing", missing, runtime_missing(missing)))
+                 ("missing", missing, runtime_missing(missing)),
+                 ("a path that loops", looping, runtime_unreachable(looping, os.strerror(errno.ELOOP))))
         for what, runtime, line in cases:
             with self.subTest(what):
                 self.assertEqual(self.start_and_close(runtime), line + "\n")

@@ -374,11 +374,11 @@ std::optional<TDisplayAnswer> AskXServer(const QByteArray &display, int timeoutM
     const bool whole = receive(socket.Fd, rest, qsizetype(words) * 4, deadline, silent);
     if (status == 1) {
         // The setup tells how many screens the server has, at byte 20 of its
-        // data; Xlib opens no display whose screen is not among them.
+        // data; Xlib opens no display whose screen is not among them. A reply
+        // cut short is left for Qt to judge.
         constexpr qsizetype ScreenCount = 20;
-        if (!whole || rest.size() <= ScreenCount)
-            return failure(silent ? ETIMEDOUT : ECONNRESET);
-        if (const int screens = uchar(rest[ScreenCount]); name->Screen >= screens) {
+        if (const int screens = whole && rest.size() > ScreenCount ? uchar(rest[ScreenCount]) : -1;
+            screens >= 0 && name->Screen >= screens) {
             TDisplayAnswer noScreen = answerOf(TDisplayAnswer::NoScreen);
             noScreen.Screen = name->Screen;
             noScreen.Screens = screens;
