@@ -22,8 +22,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import zorvel_e2e  # noqa: E402
 from oracle import (FIELDS, NEEDS, RUNTIME_UNSET, WINDOW_TITLE, display_lost, display_refused,  # noqa: E402
-                    display_no_server, display_silent, display_without_screen, field_error, limit_too_tight, options_ignored,
-                    runtime_missing, runtime_relative, runtime_unreachable, runtime_unsuitable)
+                    display_no_server, display_silent, display_without_screen, field_error, limit_too_tight,
+                    options_ignored, runtime_missing, runtime_relative, runtime_unreachable, runtime_unsuitable)
 from zorvel_e2e import (CONTROLS, Zorvel, active_window, command_of, extents, key, main, park_mouse, run,  # noqa: E402
                         screenshot, wait_for)
 
@@ -515,9 +515,10 @@ class HighDisplayTest(OwnXServer):
         number = int(self.number) + 1
         if os.path.lexists("/tmp/.X11-unix/X%d" % number):
             self.skipTest("a server runs on :%d" % number)
-        status, err = start_failing(env=dict(self.env(self.authority), DISPLAY=":%d" % number))
+        display = ":%d" % number
+        status, err = start_failing(env=dict(self.env(self.authority), DISPLAY=display))
         socket_error = "/tmp/.X11-unix/X%d: No such file or directory" % number
-        self.assertEqual((status, err), (1, display_no_server(":%d" % number, socket_error, zorvel_e2e.PROGRAM) + "\n"))
+        self.assertEqual((status, err), (1, display_no_server(display, socket_error, zorvel_e2e.PROGRAM) + "\n"))
 
 
 class XServerGoneTest(OwnXServer):
