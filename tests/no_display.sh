@@ -56,6 +56,9 @@ check() {
 }
 check "no display named" "$no_display"
 check "X display with no server" "$x9999" DISPLAY=:9999
+# Above the TCP ports' range a local display still has its socket.
+check "X display above the TCP ports with no server" \
+    "$(no_x_server :79999 "/tmp/.X11-unix/X79999: No such file or directory")" DISPLAY=:79999
 # Port 65000 lies above the ports the system hands out to clients.
 check "X display over TCP with no server" \
     "$(no_x_server localhost:59000 "localhost port 65000: Connection refused")" DISPLAY=localhost:59000

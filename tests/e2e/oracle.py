@@ -344,8 +344,21 @@ def display_refused(display, reason):
     return _text("stderr", "display_refused", display=display, reason=reason)
 
 
+def display_no_server(display, failure, command):
+    """The one line for a display where no X server listens: failure is the
+    socket and its error, command the program as it was started."""
+    return _text("stderr", "display_no_server", display=display, failure=failure, command=command)
+
+
 def display_silent(display):
     return _text("stderr", "display_silent", display=display)
+
+
+def display_without_screen(display, screen, screens):
+    """The one line for a DISPLAY whose screen the server does not have."""
+    has = _fill(_DATA["stderr"]["screens_one" if screens == 1 else "screens_many"], screens=screens,
+                last=screens - 1)
+    return _text("stderr", "display_without_screen", display=display, screen=screen, screens_had=has)
 
 
 def display_lost(display):
@@ -358,3 +371,17 @@ RUNTIME_UNSET = _text("stderr", "runtime_unset")
 
 def runtime_missing(path):
     return _text("stderr", "runtime_missing", path=path)
+
+
+def runtime_relative(path):
+    return _text("stderr", "runtime_relative", path=path)
+
+
+def runtime_unsuitable(path, why):
+    """The one line for a runtime folder that is there but not one to use: why
+    says what it is ("is a file, not a folder", "has mode 0777, ...")."""
+    return _text("stderr", "runtime_unsuitable", path=path, why=why)
+
+
+def runtime_unreachable(path, error):
+    return _text("stderr", "runtime_unreachable", path=path, error=error)

@@ -4,6 +4,7 @@ process and no file behind, even with a home folder it cannot write to; and the
 desktop's bus in the runtime folder still brings screen readers in."""
 
 import ctypes
+import errno
 import os
 import re
 import resource
@@ -20,7 +21,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import zorvel_e2e  # noqa: E402
 from oracle import (TestCase, FIELDS, NEEDS, RUNTIME_UNSET, WINDOW_TITLE, display_lost, display_refused,  # noqa: E402
-                    display_silent, field_error, limit_too_tight, options_ignored, runtime_missing)
+                    display_no_server, display_silent, display_without_screen, field_error, limit_too_tight,
+                    options_ignored, runtime_missing, runtime_relative, runtime_unreachable, runtime_unsuitable)
 from zorvel_e2e import (CONTROLS, Zorvel, active_window, command_of, extents, key, main, park_mouse, run,  # noqa: E402
                         sanitized, screenshot, wait_for)
 
@@ -168,20 +170,33 @@ class NothingLeftBehindTest(TestCase):
         path = re.match(r"unix:path=([^,]+)", address)
         if not path:
             self.skipTest("the session bus has no socket file: %s" % address)
-        runtime = os.path.join(self.folder, "runtime")
-        os.mkdir(runtime, 0o700)
-        # libdbus takes only a socket of the user's own there, no symbolic link.
-        try:
-            os.link(path.group(1), os.path.join(runtime, "bus"))
-        except OSError as error:
-            self.skipTest("cannot link the session bus's socket here: %s" % error)
-        home = os.path.join(self.folder, "home")
-        os.mkdir(home)
-        # Found on the accessibility bus, reached through the session bus that
-        # only the runtime folder names.
-        z = Zorvel(env=self.without_session_bus(home, runtime))
-        self.addCleanup(z.stop)
-        z.run_date()
+        # Also in a runtime folder that the program does not take as one (open
+        # to all): the bus in it is still the desktop's, and no other is started.
+        for mode, line in ((0o700, ""), (0o777, None)):
+            with self.subTest("mode %04o" % mode):
+                runtime = os.path.join(self.folder, "runtime %o" % mode)
+                os.mkdir(runtime)
+                os.chmod(runtime, mode)
+                # libdbus takes only a socket of the user's own there, no symbolic link.
+                try:
+                    os.link(path.group(1), os.path.join(runtime, "bus"))
+                except OSError as error:
+                    self.skipTest("cannot link the session bus's socket here: %s" % error)
+                home = os.path.join(self.folder, "home %o" % mode)
+                os.mkdir(home)
+                # Found on the accessibility bus, reached through the session bus that
+                # only the runtime folder names.
+                z = Zorvel(env=self.without_session_bus(home, runtime))
+                self.addCleanup(z.stop)
+                z.run_date()
+                key("alt+F4")
+                self.assertEqual(z.wait_exit(), 0, z.stderr())
+                expected = line if line is not None else runtime_unsuitable(
+                    runtime, "has mode 0777, where only its owner may use it (0700)") + "\n"
+                self.assertEqual(z.stderr(), expected)
+                self.assertNothingRunning()
+                self.assertEqual(sorted(os.listdir(runtime)), ["bus"])
+                self.assertEqual(os.stat(runtime).st_mode & 0o7777, mode)
 
 
 def run_and_close(test, **start):
@@ -341,6 +356,9 @@ class OwnXServer(TestCase):
     """An X server of the test's own, which asks for a cookie."""
 
     LISTEN = ("-nolisten", "tcp")
+    SCREENS = 1
+    # Display numbers to try in turn, or none for the first free one.
+    NUMBERS = ()
 
     def setUp(self):
         self.folder = tempfile.mkdtemp()
@@ -348,23 +366,45 @@ class OwnXServer(TestCase):
         self.authority = os.path.join(self.folder, "server")
         self.cookie = os.urandom(16)
         write_authority(self.authority, self.cookie)
+        for number in self.NUMBERS or (None,):
+            if number is not None and os.path.lexists("/tmp/.X%d-lock" % number):
+                continue
+            self.number = self.start_server(number)
+            if self.number:
+                break
+        else:
+            self.skipTest("no free display among %s" % (self.NUMBERS,))
+        self.assertTrue(self.number, "Xvfb did not start")
+        self.display = ":" + self.number
+
+    def start_server(self, number):
+        """Xvfb on the given display or the first free one: its number, or
+        nothing when it could not start there."""
         read_end, write_end = os.pipe()
+        screens = []
+        for screen in range(self.SCREENS):
+            screens += ["-screen", str(screen), "640x480x24"]
         # -noreset: as on a desktop, the server does not start over whenever its
         # last client (one of the test's look-ups) leaves, turning away a client
         # that knocks meanwhile.
-        self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-auth", self.authority, *self.LISTEN,
-                                        "-noreset", "-screen", "0", "640x480x24"],
+        self.server = subprocess.Popen(["Xvfb", *([":%d" % number] if number is not None else []),
+                                        "-displayfd", str(write_end), "-auth", self.authority, *self.LISTEN,
+                                        "-noreset", *screens],
                                        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
-        self.addCleanup(self.end_server)
         with os.fdopen(read_end) as f:
-            self.number = f.readline().strip()
-        self.display = ":" + self.number
+            started = f.readline().strip()
+        if started:
+            self.addCleanup(self.end_server, self.server)
+        else:
+            self.server.wait(10)
+        return started
 
-    def end_server(self):
-        if self.server.poll() is None:
-            self.server.terminate()
-        self.server.wait(10)
+    def end_server(self, server=None):
+        server = server or self.server
+        if server.poll() is None:
+            server.terminate()
+        server.wait(10)
 
     def env(self, authority):
         env = dict(os.environ, DISPLAY=self.display, XAUTHORITY=authority)
@@ -440,6 +480,48 @@ class LocalTcpDisplayTest(OwnXServer):
         self.start_with_cookie()
 
 
+class ScreenTest(OwnXServer):
+    """A DISPLAY that names a screen its server does not have (:N.1 on a server
+    with one screen) is named as such, with the screens the server has."""
+
+    def test_missing_screen_is_named(self):
+        # The server of setUp has one screen; another has two.
+        for screens in (1, 2):
+            if screens > 1:
+                self.SCREENS = screens
+                self.display = ":" + self.start_server(None)
+            for screen in (screens, 7):
+                with self.subTest(screens=screens, screen=screen):
+                    env = dict(self.env(self.authority), DISPLAY="%s.%d" % (self.display, screen))
+                    status, err = start_failing(env=env)
+                    self.assertEqual((status, err),
+                                     (1, display_without_screen(self.display, screen, screens) + "\n"))
+
+    def test_screen_zero_starts(self):
+        self.display += ".0"
+        self.start_with_cookie()
+
+
+class HighDisplayTest(OwnXServer):
+    """A local display above the range of TCP ports (:70000 and up; Xvfb runs
+    there on its socket alone): the program starts on it, and where no server
+    runs says so with the socket, as for any other."""
+
+    NUMBERS = tuple(range(70000 + os.getpid() % 1000, 80000, 997))[:8]
+
+    def test_starts_on_the_display(self):
+        self.start_with_cookie()
+
+    def test_display_with_no_server_is_named(self):
+        number = int(self.number) + 1
+        if os.path.lexists("/tmp/.X11-unix/X%d" % number):
+            self.skipTest("a server runs on :%d" % number)
+        display = ":%d" % number
+        status, err = start_failing(env=dict(self.env(self.authority), DISPLAY=display))
+        socket_error = "/tmp/.X11-unix/X%d: No such file or directory" % number
+        self.assertEqual((status, err), (1, display_no_server(display, socket_error, zorvel_e2e.PROGRAM) + "\n"))
+
+
 class XServerGoneTest(OwnXServer):
     """The X server goes away under the running program: it ends with status 1
     and its one line, in place of Qt's and Xlib's, and, under the sanitizers, no
@@ -472,30 +554,121 @@ class XServerGoneTest(OwnXServer):
 
 class RuntimeFolderTest(TestCase):
     """With XDG_RUNTIME_DIR unset, empty or naming a folder that is not there
-    (after su, over ssh without a login session), the program starts, makes no
-    runtime folder (Qt would make /tmp/runtime-$USER or the missing one) and says
-    so in one line."""
+    (after su, over ssh without a login session), or naming something Qt does
+    not take as a runtime folder (a file, a symbolic link, a folder open to
+    others or of another user, a relative path), the program starts, makes no
+    runtime folder (Qt would make /tmp/runtime-$USER or the missing one, and
+    warn), leaves what is there as it is, and says so in one line."""
 
     def setUp(self):
+        # TMPDIR, where Qt would make runtime-$USER, and beside it what
+        # XDG_RUNTIME_DIR names.
         self.folder = tempfile.mkdtemp()
         self.addCleanup(shutil.rmtree, self.folder, True)
+        self.fixtures = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.fixtures, True)
 
-    def start_and_close(self, runtime):
+    def start_and_close(self, runtime, preexec_fn=None):
         env = dict(os.environ, TMPDIR=self.folder)
         if runtime is None:
             env.pop("XDG_RUNTIME_DIR", None)
         else:
             env["XDG_RUNTIME_DIR"] = runtime
-        return run_and_close(self, env=env)
+        return run_and_close(self, env=env, preexec_fn=preexec_fn)
+
+    def folder_of_mode(self, name, mode, owner=None):
+        path = os.path.join(self.fixtures, name)
+        os.mkdir(path)
+        os.chmod(path, mode)
+        if owner is not None:
+            os.chown(path, owner, -1)
+        return path
 
     def test_no_runtime_folder_is_made(self):
-        missing = os.path.join(self.folder, "missing")
+        missing = os.path.join(self.fixtures, "missing")
+        # A path that cannot be followed: Qt fails to make it and makes its own.
+        os.symlink("loop", os.path.join(self.fixtures, "loop"))
+        looping = os.path.join(self.fixtures, "loop", "runtime")
         cases = (("unset", None, RUNTIME_UNSET), ("empty", "", RUNTIME_UNSET),
-                 ("missing", missing, runtime_missing(missing)))
+                 ("missing", missing, runtime_missing(missing)),
+                 ("a path that loops", looping, runtime_unreachable(looping, os.strerror(errno.ELOOP))))
         for what, runtime, line in cases:
             with self.subTest(what):
                 self.assertEqual(self.start_and_close(runtime), line + "\n")
                 self.assertEqual(files_under(self.folder), [])
+                self.assertFalse(os.path.lexists(missing))
+
+    def test_relative_path_is_no_runtime_folder(self):
+        # A folder fit for the purpose, but named relative to where the program
+        # starts: Qt 6.8 takes the name as unset and makes its own.
+        self.folder_of_mode("runtime", 0o700)
+        err = self.start_and_close("runtime", preexec_fn=lambda: os.chdir(self.fixtures))
+        self.assertEqual(err, runtime_relative("runtime") + "\n")
+        self.assertEqual(files_under(self.folder), [])
+        self.assertEqual(files_under(self.fixtures), ["runtime"])
+
+    def test_wayland_display_in_an_unsuitable_folder_is_still_found(self):
+        # A socket that takes connections and never answers stands in for the
+        # compositor: the program knocks there, and then Qt connects to it.
+        runtime = self.folder_of_mode("open", 0o777)
+        display = socket.socket(socket.AF_UNIX)
+        self.addCleanup(display.close)
+        display.bind(os.path.join(runtime, "zorvel-wayland"))
+        display.listen(4)
+        display.setblocking(False)
+        env = dict(os.environ, TMPDIR=self.folder, XDG_RUNTIME_DIR=runtime, QT_QPA_PLATFORM="wayland",
+                   WAYLAND_DISPLAY="zorvel-wayland")
+        proc = subprocess.Popen([zorvel_e2e.PROGRAM], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.PIPE)
+        self.addCleanup(proc.stderr.close)
+        self.addCleanup(lambda: (proc.kill(), proc.wait()))
+        clients = []
+
+        def connected_twice():
+            if proc.poll() is not None:
+                raise AssertionError("the program ended: %s" % proc.communicate()[1].decode(errors="replace"))
+            try:
+                clients.append(display.accept()[0])
+                self.addCleanup(clients[-1].close)
+            except BlockingIOError:
+                pass
+            return len(clients) >= 2
+        wait_for(connected_twice, "Qt's connection to the Wayland display", timeout=60)
+        self.assertEqual(os.stat(runtime).st_mode & 0o7777, 0o777)
+        self.assertEqual(files_under(self.folder), [])
+
+    def test_unsuitable_folder_is_left_as_it_is(self):
+        def regular_file():
+            path = os.path.join(self.fixtures, "file")
+            open(path, "w").close()
+            return path
+
+        def link_to_a_good_folder():
+            path = os.path.join(self.fixtures, "link")
+            os.symlink(self.folder_of_mode("good", 0o700), path)
+            return path
+
+        def other_user():
+            if os.geteuid() != 0:
+                self.skipTest("only root can give a folder to another user")
+            return self.folder_of_mode("nobody", 0o700, owner=65534)
+
+        cases = [("a regular file", regular_file, "is a file, not a folder"),
+                 ("a symbolic link to a folder", link_to_a_good_folder, "is a symbolic link, not a folder")]
+        for mode in (0o777, 0o1777, 0o750, 0o701, 0o500, 0o600):
+            cases.append(("mode %04o" % mode, lambda mode=mode: self.folder_of_mode("mode%o" % mode, mode),
+                          "has mode %04o, where only its owner may use it (0700)" % (mode & 0o777)))
+        cases.append(("another user's", other_user, "belongs to another user (UID 65534, not %d)" % os.geteuid()))
+        for what, make, why in cases:
+            with self.subTest(what):
+                runtime = make()
+                before = os.lstat(runtime)
+                self.assertEqual(self.start_and_close(runtime), runtime_unsuitable(runtime, why) + "\n")
+                self.assertEqual(files_under(self.folder), [])
+                after = os.lstat(runtime)
+                self.assertEqual((after.st_mode, after.st_uid), (before.st_mode, before.st_uid))
+                if os.path.isdir(runtime):
+                    self.assertEqual(os.listdir(runtime), [])
 
 
 if __name__ == "__main__":

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdarg>
@@ -77,6 +78,8 @@ const char *const NoFolder = "/dev/null";
 const char *const NoRuntimeFolder = "/dev/null/no-runtime-folder";
 QByteArray RuntimeNote;
 std::optional<QByteArray> TmpDir;
+// The desktop's session bus as libdbus finds it, in the runtime folder.
+QByteArray RuntimeBus;
 
 bool aboutNoRuntimeFolder(const QString &message)
 {
@@ -250,8 +253,10 @@ void keepSessionBusAway()
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     struct stat bus = {};
     if (!runtime.isEmpty() && ::lstat((runtime + "/bus").constData(), &bus) == 0 &&
-        S_ISSOCK(bus.st_mode) && bus.st_uid == ::getuid())
+        S_ISSOCK(bus.st_mode) && bus.st_uid == ::getuid()) {
+        RuntimeBus = runtime + "/bus";
         return;
+    }
     qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
 }
 
@@ -331,21 +336,97 @@ void checkLimits()
     }
 }
 
+// The platforms Qt tries, in its own order: those QT_QPA_PLATFORM names, or
+// else Wayland where a Wayland display or session is named, then xcb.
+QList<QByteArray> platformsToTry()
+{
+    if (const QByteArray chosen = qgetenv("QT_QPA_PLATFORM"); !chosen.isEmpty())
+        return chosen.split(';');
+    if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland")
+        return {"wayland", "xcb"};
+    return {"xcb"};
+}
+
+// Why a runtime folder that is there is not one Qt takes, or nothing when it
+// is. Qt 6.4 and 6.8 take only an absolute path (6.8 ignores a relative one as
+// unset), and only a folder, not a symbolic link, of the user's own with mode
+// 0700; for any other they warn and make $TMPDIR/runtime-$USER instead.
+QByteArray unsuitableRuntimeFolder(const struct stat &folder)
+{
+    if (S_ISLNK(folder.st_mode))
+        return "is a symbolic link, not a folder";
+    if (!S_ISDIR(folder.st_mode))
+        return S_ISREG(folder.st_mode) ? "is a file, not a folder" : "is not a folder";
+    if (folder.st_uid != ::geteuid())
+        return printed("belongs to another user (UID %u, not %u)", unsigned(folder.st_uid),
+                       unsigned(::geteuid()));
+    if ((folder.st_mode & 0777) != 0700)
+        return printed("has mode %04o, where only its owner may use it (0700)",
+                       unsigned(folder.st_mode & 0777));
+    return {};
+}
+
+// With the runtime folder set aside, what the desktop has in it is still found
+// where it is: its session bus (libdbus looks for it there alone) and its
+// Wayland display, named by WAYLAND_DISPLAY relative to the folder.
+void keepDesktopInFolder(const QByteArray &runtime)
+{
+    if (!RuntimeBus.isEmpty() && qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+        // A D-Bus address escapes every byte outside its few plain ones.
+        QByteArray address = "unix:path=";
+        for (const char c : std::as_const(RuntimeBus)) {
+            if (std::isalnum(uchar(c)) || std::strchr("-_/.\\*", c))
+                address += c;
+            else
+                address += '%' + QByteArray::number(uchar(c), 16).rightJustified(2, '0');
+        }
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+    }
+    const QList<QByteArray> platforms = platformsToTry();
+    const bool wayland = std::any_of(platforms.begin(), platforms.end(),
+                                     [](const QByteArray &p) { return p.startsWith("wayland"); });
+    QByteArray display = qgetenv("WAYLAND_DISPLAY");
+    if (wayland && !display.startsWith('/'))
+        qputenv("WAYLAND_DISPLAY",
+                runtime + '/' + (display.isEmpty() ? QByteArray("wayland-0") : display));
+}
+
 // Qt's complaints about the stand-ins are kept back: the program says in a
-// line of its own why there is no runtime folder.
+// line of its own why there is no runtime folder, and leaves one that is there
+// as it is (Qt 6.4 and 6.8 warn about a folder they do not take, and make
+// another).
 void keepRuntimeFolderAway()
 {
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const char *name = ProgramName.constData();
     struct stat folder = {};
+    QByteArray unsuitable;
     if (runtime.isEmpty()) {
         RuntimeNote = printed("%s: XDG_RUNTIME_DIR is not set, so the program runs without a "
                               "runtime folder and makes none; a desktop session sets it\n",
-                              ProgramName.constData());
-    } else if (::stat(runtime.constData(), &folder) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
-        RuntimeNote =
-            printed("%s: the runtime folder %s (XDG_RUNTIME_DIR) does not exist, so the "
-                    "program runs without one and makes none; a desktop session makes it\n",
-                    ProgramName.constData(), runtime.constData());
+                              name);
+    } else if (!runtime.startsWith('/')) {
+        RuntimeNote = printed("%s: the runtime folder %s (XDG_RUNTIME_DIR) is not an absolute "
+                              "path, so the program runs without one and makes none; a desktop "
+                              "session sets it\n",
+                              name, runtime.constData());
+    } else if (::lstat(runtime.constData(), &folder) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            RuntimeNote =
+                printed("%s: the runtime folder %s (XDG_RUNTIME_DIR) does not exist, so the "
+                        "program runs without one and makes none; a desktop session makes it\n",
+                        name, runtime.constData());
+        else
+            RuntimeNote = printed("%s: the runtime folder %s (XDG_RUNTIME_DIR) cannot be "
+                                  "looked at (%s), so the program runs without one and makes "
+                                  "none; a desktop session makes it the user's own\n",
+                                  name, runtime.constData(), std::strerror(errno));
+    } else if (unsuitable = unsuitableRuntimeFolder(folder); !unsuitable.isEmpty()) {
+        RuntimeNote = printed("%s: the runtime folder %s (XDG_RUNTIME_DIR) %s, so the program "
+                              "runs without one, makes none and leaves it as it is; a desktop "
+                              "session makes it a folder of the user's own with mode 0700\n",
+                              name, runtime.constData(), unsuitable.constData());
+        keepDesktopInFolder(runtime);
     } else {
         return;
     }
@@ -363,17 +444,6 @@ void restoreTmpDir()
     else
         qputenv("TMPDIR", *TmpDir);
     TmpDir.reset();
-}
-
-// The platforms Qt tries, in its own order: those QT_QPA_PLATFORM names, or
-// else Wayland where a Wayland display or session is named, then xcb.
-QList<QByteArray> platformsToTry()
-{
-    if (const QByteArray chosen = qgetenv("QT_QPA_PLATFORM"); !chosen.isEmpty())
-        return chosen.split(';');
-    if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland")
-        return {"wayland", "xcb"};
-    return {"xcb"};
 }
 
 bool pluginInstalled(const char *file)
@@ -409,6 +479,20 @@ QByteArray xFailure(const TDisplayAnswer &answer, const QByteArray &display)
         return printed("%s: the X server of display %s does not answer. Check that it runs and is "
                        "not stopped, or start the program on another display\n",
                        name, display.constData());
+    case TDisplayAnswer::NoScreen: {
+        // The display without its screen, as the screen that is there is named.
+        const qsizetype colon = display.lastIndexOf(':');
+        const qsizetype dot = display.indexOf('.', colon);
+        const QByteArray server = dot < 0 ? display : display.left(dot);
+        return printed("%s: the X server of display %s has no screen %d: %s. Set DISPLAY to a "
+                       "screen it has, such as %s.0\n",
+                       name, server.constData(), answer.Screen,
+                       answer.Screens == 1 ? "it has one, screen 0"
+                                           : printed("it has %d, screens 0 to %d", answer.Screens,
+                                                     answer.Screens - 1)
+                                                 .constData(),
+                       server.constData());
+    }
     case TDisplayAnswer::Unreachable:
         break;
     }

@@ -29,6 +29,7 @@ struct TDisplayName
 {
     QByteArray Host; // empty for a local display
     int Number = 0;
+    int Screen = 0;
     bool Malformed = false; // no display name at all
 };
 
@@ -40,7 +41,7 @@ std::optional<TDisplayName> parseDisplay(const QByteArray &display)
 {
     TDisplayName parsed;
     char *host = nullptr;
-    if (!xcb_parse_display(display.constData(), &host, &parsed.Number, nullptr)) {
+    if (!xcb_parse_display(display.constData(), &host, &parsed.Number, &parsed.Screen)) {
         parsed.Malformed = true;
         return parsed;
     }
@@ -50,11 +51,15 @@ std::optional<TDisplayName> parseDisplay(const QByteArray &display)
     const QByteArray protocol = slash < 0 ? QByteArray() : display.left(slash);
     const bool tcp = protocol == "tcp" || protocol == "inet" || protocol == "inet6";
     if (!(protocol.isEmpty() || protocol == "unix" || tcp) || parsed.Host.startsWith('/') ||
-        parsed.Number < 0 || parsed.Number > 59535)
+        parsed.Number < 0 || parsed.Screen < 0)
         return std::nullopt;
     if (protocol == "unix" || parsed.Host == "unix")
         parsed.Host.clear();
     if (tcp && parsed.Host.isEmpty())
+        return std::nullopt;
+    // A display over TCP listens on port 6000 plus its number; a local one has
+    // a socket of that number, whatever the number (Xvfb :70000).
+    if (!parsed.Host.isEmpty() && parsed.Number > 65535 - 6000)
         return std::nullopt;
     if (parsed.Host.startsWith('[') && parsed.Host.endsWith(']'))
         parsed.Host = parsed.Host.mid(1, parsed.Host.size() - 2);
@@ -363,15 +368,26 @@ std::optional<TDisplayAnswer> AskXServer(const QByteArray &display, int timeoutM
         return answer;
     }
     const auto status = uchar(head[0]);
+    quint16 words = 0;
+    std::memcpy(&words, head.constData() + 6, 2);
+    QByteArray rest;
+    const bool whole = receive(socket.Fd, rest, qsizetype(words) * 4, deadline, silent);
     if (status == 1) {
+        // The setup tells how many screens the server has, at byte 20 of its
+        // data; Xlib opens no display whose screen is not among them. A reply
+        // cut short is left for Qt to judge.
+        constexpr qsizetype ScreenCount = 20;
+        if (const int screens = whole && rest.size() > ScreenCount ? uchar(rest[ScreenCount]) : -1;
+            screens >= 0 && name->Screen >= screens) {
+            TDisplayAnswer noScreen = answerOf(TDisplayAnswer::NoScreen);
+            noScreen.Screen = name->Screen;
+            noScreen.Screens = screens;
+            return noScreen;
+        }
         TDisplayAnswer accepted = answerOf(TDisplayAnswer::Accepted);
         std::swap(accepted.Connection, socket.Fd);
         return accepted;
     }
-    quint16 words = 0;
-    std::memcpy(&words, head.constData() + 6, 2);
-    QByteArray rest;
-    receive(socket.Fd, rest, qsizetype(words) * 4, deadline, silent);
     // A refusal gives the reason's length in its second byte; a demand for
     // further authentication pads its reason to the whole additional data.
     const qsizetype length = status == 0 ? qsizetype(uchar(head[1])) : rest.size();

@@ -18,11 +18,15 @@ struct TDisplayAnswer
         Refused,     // the X server answered the setup with a refusal
         Silent,      // connected, but no reply within the time allowed
         Unreachable, // any other failure: Error holds the errno
-        Malformed    // not a display name at all, as libxcb reads names
+        Malformed,   // not a display name at all, as libxcb reads names
+        NoScreen     // the X server let the client in, but has no such screen
     };
     TKind Kind = NoServer;
     int Error = 0;     // errno of the failed call, for NoServer and Unreachable
     QByteArray Reason; // the X server's own words, for Refused
+    // For NoScreen: the screen the display names, and how many the server has.
+    int Screen = 0;
+    int Screens = 0;
     // Where the failed call knocked and the system's words for its errno:
     // "/tmp/.X11-unix/X1: No such file or directory".
     QByteArray Failure;
