@@ -28,7 +28,7 @@ upstream=${upstream%%-*}
 options=(
     -static -static-runtime -release -optimize-size -xplatform win32-g++ -unity-build
     -qt-host-path /usr -nomake examples -nomake tests
-    -qt-zlib -qt-libpng -no-libjpeg -no-gif -no-ico -qt-pcre -qt-harfbuzz
+    -qt-zlib -qt-libpng -no-libjpeg -no-gif -no-ico -qt-pcre -no-feature-harfbuzz
     -no-fontconfig -no-opengl -no-feature-vulkan -no-dbus -no-feature-sql -no-feature-network
     -no-feature-printsupport -no-feature-concurrent -no-feature-xml -no-feature-tabletevent
 )
@@ -60,9 +60,11 @@ for feature in "${unused[@]}"; do options+=("-no-feature-$feature"); done
 # Qt it uses, while the tests link the code as it is, in seconds. (Qt's -ltcg
 # makes its bundled libraries for link-time optimisation alone.)
 lto=(-DCMAKE_C_FLAGS="-flto=auto -ffat-lto-objects" -DCMAKE_CXX_FLAGS="-flto=auto -ffat-lto-objects")
+# Our patches to Qt's source, applied over Debian's.
+patches=("$here"/packaging/windows/qt-patches/*.patch)
 compiler=$(x86_64-w64-mingw32-g++-posix -dumpfullversion)
-key=$(printf '%s\n' "$version" "$compiler" "${options[@]}" "${lto[@]}" "$(cat cmake/mingw-w64.cmake)" |
-    sha256sum | cut -c1-12)
+key=$(printf '%s\n' "$version" "$compiler" "${options[@]}" "${lto[@]}" "$(cat cmake/mingw-w64.cmake)" \
+    "$(cat "${patches[@]}")" | sha256sum | cut -c1-12)
 prefix=$cache/$upstream-$key
 if [[ -e $prefix/.complete ]]; then
     echo "$prefix"
@@ -100,14 +102,21 @@ if [[ ! -e $src/.complete ]]; then
     rm -rf "$apt"
 fi
 
+# The source as built: Debian's with our patches, made anew for each key.
 build=$cache/build-$key
+source=$cache/source-$key
+rm -rf "$source"
+cp -a "$src" "$source"
+for patch in "${patches[@]}"; do
+    patch -d "$source" -p1 --quiet <"$patch" >&2
+done
 new=$prefix.new
 rm -rf "$build" "$new"
 mkdir -p "$build"
 echo "windows-qt.sh: building Qt $upstream for Windows in $build" >&2
 (
     cd "$build"
-    "$src/configure" -prefix "$new" "${options[@]}" -- "${lto[@]}" \
+    "$source/configure" -prefix "$new" "${options[@]}" -- "${lto[@]}" \
         -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64.cmake" \
         -DQT_HOST_PATH_CMAKE_DIR="/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || echo x86_64-linux-gnu)/cmake" >configure.log 2>&1 ||
         { tail -40 configure.log >&2; exit 1; }
@@ -116,5 +125,5 @@ echo "windows-qt.sh: building Qt $upstream for Windows in $build" >&2
 ) || exit 1
 touch "$new/.complete"
 mv "$new" "$prefix"
-rm -rf "$build"
+rm -rf "$build" "$source"
 echo "$prefix"
