@@ -20,7 +20,7 @@ upstream=${upstream%%-*}
 # Static, with Qt's own copies of the libraries it would take from the system,
 # made for size (-Os, each function in a section of its own), with only what the program
 # and its tests reach: the widgets and dialogs it shows, the Windows styles,
-# accessibility, shortcuts, the clipboard and drag and drop, input methods.
+# accessibility, shortcuts, the clipboard, input methods.
 # Fonts come from GDI (windows/startup.cpp), so Qt's DirectWrite font database
 # is not made (its GDI one needs DirectWrite 1 itself); FreeType stays for the
 # offscreen platform the tests run on. Debian's tarball has no wintab, so no tablet
@@ -42,13 +42,18 @@ unused=(
     textodfwriter textmarkdownreader textmarkdownwriter pdf picture movie systemtrayicon
     sessionmanager filesystemmodel desktopservices imageformat_bmp imageformat_ppm
     imageformat_xbm image_heuristic_mask image_text undocommand undostack undogroup whatsthis
-    graphicsframecapture raster-fp directwrite3 cxx17_filesystem
+    graphicsframecapture raster-fp directwrite3 cxx17_filesystem texthtmlparser datetimeparser
     style-fusion effects completer textbrowser syntaxhighlighter toolbox
     splitter splashscreen lcdnumber dial datetimeedit calendarwidget
     fontcombobox statusbar statustip sizegrip keysequenceedit wizard
     colordialog filedialog fontdialog progressdialog errormessage formlayout buttongroup
     scroller undoview datawidgetmapper columnview listwidget treewidget tablewidget
+    proxymodel sortfilterproxymodel identityproxymodel transposeproxymodel
+    concatenatetablesproxymodel stringlistmodel
 )
+# No drag and drop of text between the fields and other programs: Windows' own
+# edit control has none either, and Qt's is some 150 kB of OLE.
+unused+=(draganddrop)
 # Hardening that Windows does not use: it checks no indirect branch's target
 # (Intel CET's IBT, which -fcf-protection marks for) and probes every stack
 # page itself; and libstdc++'s assertions, meant for debugging. Qt's stack

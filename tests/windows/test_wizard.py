@@ -74,7 +74,10 @@ class WizardTest(unittest.TestCase):
                 return None
             parts = (wininfo("texts", window["hwnd"]) or {"children": []})["children"]
             return (window, parts) if what(parts) else None
-        return wait_for(up, "the wizard showing %s" % what.__doc__, timeout=120)
+        def shows():
+            info = wininfo("windows") or {"windows": []}
+            return "the desktop shows %r" % [(w["title"], w["class"], w.get("buttons")) for w in info["windows"]]
+        return wait_for(up, "the wizard showing %s" % what.__doc__, timeout=120, explain=shows)
 
     def go_through(self, lang):
         env = dict(os.environ, LANG=lang, LC_ALL=lang)
@@ -116,7 +119,7 @@ class WizardTest(unittest.TestCase):
         wait_for(lambda: not any(w["title"] == oracle.WINDOW_TITLE for w in (wininfo("windows") or {"windows": []})
                                  ["windows"]), "Zorvel to end")
 
-        subprocess.run(["wine", "cmd", "/c", PROGRAM_FOLDER + r"\uninstall.exe", "/S"], stdin=subprocess.DEVNULL,
+        subprocess.run(["wine", PROGRAM_FOLDER + r"\uninstall.exe", "/S"], stdin=subprocess.DEVNULL,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120, check=True)
         wait_for(lambda: not os.path.exists(drive_c("Program Files", "Zorvel")), "the removal", timeout=120)
 
