@@ -115,7 +115,8 @@ def check_msi(msi, source_dir, version):
     # Where the program goes: Program Files\Zorvel.
     directories = {row["Directory"]: row for row in table(msi, "Directory")}
     install = directories.get("INSTALLDIR", {})
-    if (install.get("Directory_Parent"), install.get("DefaultDir")) != ("ProgramFiles64Folder", "Zorvel"):
+    where = (install.get("Directory_Parent"), install.get("DefaultDir"))
+    if where != ("ProgramFiles64Folder", "Zorvel"):
         differs(
             f"INSTALLDIR is {install.get('DefaultDir')!r} in {install.get('Directory_Parent')!r}, "
             "not 'Zorvel' in 'ProgramFiles64Folder' (Program Files\\Zorvel)",
@@ -124,7 +125,8 @@ def check_msi(msi, source_dir, version):
 
     files = [(row["FileName"], row["Component_"]) for row in table(msi, "File")]
     if files != [("Zorvel.exe", "Program")]:
-        differs(f"the files installed are {files}, not Zorvel.exe alone in Program", WXS + " (File)")
+        differs(f"the files installed are {files}, not Zorvel.exe alone in Program",
+                WXS + " (File)")
 
     components = {row["Component"]: row for row in table(msi, "Component")}
     if set(components) != set(COMPONENTS):
@@ -134,8 +136,8 @@ def check_msi(msi, source_dir, version):
         if not row:
             continue
         if row["ComponentId"] != code:
-            differs(f"component {name} has the code {row['ComponentId']}, not {code} (a component keeps its code)",
-                    WXS + f" (Component {name} Guid)")
+            differs(f"component {name} has the code {row['ComponentId']}, not {code} "
+                    "(a component keeps its code)", WXS + f" (Component {name} Guid)")
         if row["Directory_"] != directory:
             differs(f"component {name} is in {row['Directory_']!r}, not {directory!r}", WXS)
         if not int(row["Attributes"]) & 256:
@@ -147,20 +149,24 @@ def check_msi(msi, source_dir, version):
         (row["Name"], row["Directory_"], row["Target"], row["WkDir"], row["Component_"])
         for row in table(msi, "Shortcut")
     ]
-    want = [("Zorvel", "ProgramMenuFolder", "[INSTALLDIR]Zorvel.exe", "INSTALLDIR", "StartMenuShortcut")]
+    want = [("Zorvel", "ProgramMenuFolder", "[INSTALLDIR]Zorvel.exe", "INSTALLDIR",
+             "StartMenuShortcut")]
     if shortcuts != want:
         differs(
             "the shortcuts (name, folder, target, working folder, component) are "
             f"{shortcuts}, not {want}",
             WXS + " (Shortcut)",
         )
-    registry = [(row["Root"], row["Key"], row["Name"], row["Component_"]) for row in table(msi, "Registry")]
+    values = table(msi, "Registry")
+    registry = [(row["Root"], row["Key"], row["Name"], row["Component_"]) for row in values]
     want = [("2", "Software\\Zorvel", "StartMenuShortcut", "StartMenuShortcut")]
     if registry != want:
-        differs(f"the registry values (root, key, name, component) are {registry}, not {want} (2 is HKLM)",
-                WXS + " (RegistryValue)")
-    if components.get("StartMenuShortcut", {}).get("KeyPath") not in {row["Registry"] for row in table(msi, "Registry")}:
-        differs("the Start-menu shortcut's component is not kept by its registry value", WXS + " (KeyPath)")
+        differs(f"the registry values (root, key, name, component) are {registry}, not {want} "
+                "(2 is HKLM)", WXS + " (RegistryValue)")
+    key_path = components.get("StartMenuShortcut", {}).get("KeyPath")
+    if key_path not in {row["Registry"] for row in values}:
+        differs("the Start-menu shortcut's component is not kept by its registry value",
+                WXS + " (KeyPath)")
 
     conditions = {row["Condition"]: row["Description"] for row in table(msi, "LaunchCondition")}
     got = conditions.get("NOT WIX_DOWNGRADE_DETECTED")
@@ -172,8 +178,8 @@ def check_msi(msi, source_dir, version):
         )
     upgrades = {row["ActionProperty"]: row["UpgradeCode"] for row in table(msi, "Upgrade")}
     if upgrades != {"WIX_UPGRADE_DETECTED": UPGRADE_CODE, "WIX_DOWNGRADE_DETECTED": UPGRADE_CODE}:
-        differs(f"the versions it replaces and refuses are found by {upgrades}, not by the upgrade code alone",
-                WXS + " (MajorUpgrade)")
+        differs(f"the versions it replaces and refuses are found by {upgrades}, "
+                "not by the upgrade code alone", WXS + " (MajorUpgrade)")
 
     finish("windows_msi", f"Zorvel {version}: the tables and the summary as expected",
            "tests/windows/test_msi.sh")
@@ -259,7 +265,8 @@ def check_setup(script, setup, source_dir, version):
         if words[0] in ("WriteRegStr", "WriteRegDWORD") and words[1:3] == ["HKLM", UNINSTALL_KEY]:
             entry[words[3]] = (words[0], words[4])
         elif words[0] in ("WriteRegStr", "WriteRegDWORD", "WriteRegExpandStr", "WriteRegBin"):
-            differs(f"the setup writes {words[3]} to {words[1]}\\{words[2]}, outside its entry", NSI + f" ({words[0]})")
+            differs(f"the setup writes {words[3]} to {words[1]}\\{words[2]}, outside its entry",
+                    NSI + f" ({words[0]})")
     want = {
         "DisplayName": ("WriteRegStr", "Zorvel"),
         "DisplayVersion": ("WriteRegStr", version),
@@ -277,7 +284,8 @@ def check_setup(script, setup, source_dir, version):
 
     for name in sorted(set(want) | set(entry)):
         if entry.get(name) != want.get(name):
-            differs(f"the entry's {name} is {written(entry.get(name))}, not {written(want.get(name))}",
+            differs(f"the entry's {name} is {written(entry.get(name))}, "
+                    f"not {written(want.get(name))}",
                     NSI + " (the WriteReg lines of the Section)")
 
     # The uninstaller takes away each of them, the folder after its files.
@@ -287,12 +295,15 @@ def check_setup(script, setup, source_dir, version):
             removed[tuple(w for w in words[1:] if not w.startswith("/"))] = index
     for path in placed:
         if (path,) not in removed:
-            differs(f"the uninstaller leaves {path}: it has no Delete \"{path}\"", NSI + ' (Section "Uninstall")')
+            differs(f"the uninstaller leaves {path}: it has no Delete \"{path}\"",
+                    NSI + ' (Section "Uninstall")')
     for folder in made_dirs:
         if (folder,) not in removed:
-            differs(f"the uninstaller leaves the folder {folder}: it has no RMDir \"{folder}\"", NSI + ' (Section "Uninstall")')
+            differs(f"the uninstaller leaves the folder {folder}: it has no RMDir \"{folder}\"",
+                    NSI + ' (Section "Uninstall")')
         else:
-            later = [p for p in placed if p.startswith(folder + "\\") and removed.get((p,), -1) > removed[(folder,)]]
+            inside = [p for p in placed if p.startswith(folder + "\\")]
+            later = [p for p in inside if removed.get((p,), -1) > removed[(folder,)]]
             if later:
                 differs(f"the uninstaller removes {folder} before {', '.join(later)}, so the folder stays",
                         NSI + ' (Section "Uninstall": RMDir after the Deletes)')
@@ -317,10 +328,12 @@ def check_setup(script, setup, source_dir, version):
             texts.setdefault(words[1], set()).add(words[2])
     for name, langs in sorted(texts.items()):
         if langs != {"${LANG_ENGLISH}", "${LANG_RUSSIAN}"}:
-            differs(f"the text {name} is given for {sorted(langs)}, not for English and Russian", NSI + " (LangString)")
+            differs(f"the text {name} is given for {sorted(langs)}, not for English and Russian",
+                    NSI + " (LangString)")
     if defines.get("MSI_UPGRADE_CODE") != UPGRADE_CODE:
         differs(f"the MSI's upgrade code, by which the setup finds the MSI's install, is "
-                f"{defines.get('MSI_UPGRADE_CODE')!r}, not the MSI's {UPGRADE_CODE}", NSI + " (MSI_UPGRADE_CODE)")
+                f"{defines.get('MSI_UPGRADE_CODE')!r}, not the MSI's {UPGRADE_CODE}",
+                NSI + " (MSI_UPGRADE_CODE)")
 
     # The setup wizard as makensis made it: its version and its request for
     # an administrator.
@@ -329,12 +342,15 @@ def check_setup(script, setup, source_dir, version):
         for name, want_value in [("ProductName", "Zorvel"), ("ProductVersion", version),
                                  ("CompanyName", company), ("LegalCopyright", copyright_line)]:
             if strings.get(name) != want_value:
-                differs(f"the setup wizard's {name} is {strings.get(name)!r}, not {want_value!r}", NSI + " (VIAddVersionKey)")
+                differs(f"the setup wizard's {name} is {strings.get(name)!r}, not {want_value!r}",
+                        NSI + " (VIAddVersionKey)")
         level = manifest(setup).find(".//{*}requestedExecutionLevel")
         if level is None or level.get("level") != "requireAdministrator":
-            differs("the setup wizard does not ask for an administrator", NSI + " (RequestExecutionLevel admin)")
+            differs("the setup wizard does not ask for an administrator",
+                    NSI + " (RequestExecutionLevel admin)")
 
-    finish("windows_setup", f"Zorvel {version}: what the setup installs, its entry and its removal as expected",
+    finish("windows_setup",
+           f"Zorvel {version}: what the setup installs, its entry and its removal as expected",
            "tests/windows/test_setup.sh, test_wizard.py")
 
 
@@ -406,13 +422,15 @@ def check_resources(exe, source_dir, version):
 
     if key != "VS_VERSION_INFO" or signature != 0xFEEF04BD:
         differs("the version resource is no VS_VERSION_INFO", RC)
-    for what, got in [("FILEVERSION", quad(file_ms, file_ls)), ("PRODUCTVERSION", quad(product_ms, product_ls))]:
+    for what, got in [("FILEVERSION", quad(file_ms, file_ls)),
+                      ("PRODUCTVERSION", quad(product_ms, product_ls))]:
         if got != number:
             differs(f"its {what} is {'.'.join(map(str, got))}, not {'.'.join(map(str, number))}",
                     RC + " (from CMakeLists.txt's project VERSION)")
     tables = [t for k, _, _, ts in children if k == "StringFileInfo" for t in ts]
     if [t[0] for t in tables] != ["041904B0"]:
-        differs(f"its texts are in the blocks {[t[0] for t in tables]}, not in Russian and Unicode alone (041904B0)", RC)
+        differs(f"its texts are in the blocks {[t[0] for t in tables]}, "
+                "not in Russian and Unicode alone (041904B0)", RC)
     strings = version_strings(exe, "Zorvel.exe", RC)
     want = {
         "CompanyName": company,
@@ -426,23 +444,30 @@ def check_resources(exe, source_dir, version):
     }
     for name in sorted(set(want) | set(strings)):
         if strings.get(name) != want.get(name):
-            differs(f"the version's {name} is {strings.get(name)!r}, not {want.get(name)!r}", RC + " (StringFileInfo)")
-    translations = [v for k, _, _, vs in children if k == "VarFileInfo" for kk, v, _, _ in vs if kk == "Translation"]
+            differs(f"the version's {name} is {strings.get(name)!r}, not {want.get(name)!r}",
+                    RC + " (StringFileInfo)")
+    translations = [value for k, _, _, values in children if k == "VarFileInfo"
+                    for name, value, _, _ in values if name == "Translation"]
     if translations != [struct.pack("<HH", 0x419, 1200)]:
         differs("its translation is not Russian in Unicode (0x419, 1200)", RC + " (VarFileInfo)")
 
     root = manifest(exe)
     identity = root.find("{urn:schemas-microsoft-com:asm.v1}assemblyIdentity")
-    got = (identity.get("name"), identity.get("version"), identity.get("processorArchitecture")) if identity is not None else None
+    got = None
+    if identity is not None:
+        got = tuple(identity.get(a) for a in ("name", "version", "processorArchitecture"))
     if got != ("Zorvel", f"{version}.0", "amd64"):
         differs(f"the manifest's identity (name, version, architecture) is {got}, not "
                 f"('Zorvel', '{version}.0', 'amd64')", MANIFEST + " (assemblyIdentity)")
     checks = [
-        (".//{*}dependentAssembly/{*}assemblyIdentity[@name='Microsoft.Windows.Common-Controls'][@version='6.0.0.0']",
+        (".//{*}dependentAssembly/{*}assemblyIdentity"
+         "[@name='Microsoft.Windows.Common-Controls'][@version='6.0.0.0']",
          "common controls 6 (the system's look of its own boxes)", "dependency"),
-        (".//{*}supportedOS[@Id='{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}']", "Windows 10 and 11", "supportedOS"),
+        (".//{*}supportedOS[@Id='{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}']", "Windows 10 and 11",
+         "supportedOS"),
         (".//{*}dpiAwareness", "per-monitor DPI awareness v2", "dpiAwareness"),
-        (".//{*}requestedExecutionLevel[@level='asInvoker']", "a start without an administrator (asInvoker)",
+        (".//{*}requestedExecutionLevel[@level='asInvoker']",
+         "a start without an administrator (asInvoker)",
          "requestedExecutionLevel"),
     ]
     for path, what, element in checks:
@@ -450,7 +475,8 @@ def check_resources(exe, source_dir, version):
         if found is None or (element == "dpiAwareness" and found.text != "PerMonitorV2"):
             differs(f"the manifest does not name {what}", MANIFEST + f" ({element})")
 
-    finish("windows_resources", f"Zorvel {version}: its version resource, manifest and icon as expected")
+    finish("windows_resources",
+           f"Zorvel {version}: its version resource, manifest and icon as expected")
 
 
 def main():
