@@ -24,8 +24,9 @@ upstream=${upstream%%-*}
 # Fonts come from GDI (windows/startup.cpp), so neither DirectWrite's font
 # engine (DirectWrite 3) nor the Direct2D platform is made; DirectWrite itself
 # stays, as Qt 6.8.2's Windows font database does not build without it.
-# FreeType stays for the offscreen platform the tests run on. Debian's tarball has no wintab, so no tablet
-# events. Without std::filesystem in Qt's API, libstdc++'s locales stay out.
+# FreeType stays for the offscreen platform the tests run on. Debian's
+# tarball has no wintab, so no tablet events. Without std::filesystem in Qt's
+# API, libstdc++'s locales stay out.
 options=(
     -static -static-runtime -release -optimize-size -xplatform win32-g++ -unity-build
     -qt-host-path /usr -nomake examples -nomake tests
