@@ -21,9 +21,9 @@ upstream=${upstream%%-*}
 # made for size (-Os, each function in a section of its own), with only what the program
 # and its tests reach: the widgets and dialogs it shows, the Windows styles,
 # accessibility, shortcuts, the clipboard and drag and drop, input methods.
-# Fonts come from GDI (windows/startup.cpp), so neither DirectWrite's font
-# engine (DirectWrite 3) nor the Direct2D platform is made; DirectWrite itself
-# stays, as Qt 6.8.2's Windows font database does not build without it.
+# Fonts come from GDI (windows/startup.cpp), so the Direct2D platform is not
+# made; DirectWrite and DirectWrite 3 stay, as Qt 6.8.2's Windows font
+# database does not build without them.
 # FreeType stays for the offscreen platform the tests run on. Debian's
 # tarball has no wintab, so no tablet events. Without std::filesystem in Qt's
 # API, libstdc++'s locales stay out.
@@ -44,7 +44,7 @@ unused=(
     textodfwriter textmarkdownreader textmarkdownwriter pdf picture movie systemtrayicon
     sessionmanager filesystemmodel desktopservices imageformat_bmp imageformat_ppm
     imageformat_xbm image_heuristic_mask image_text undocommand undostack undogroup whatsthis
-    graphicsframecapture raster-fp directwrite3 direct2d cxx17_filesystem
+    graphicsframecapture raster-fp direct2d cxx17_filesystem
     style-fusion effects completer textbrowser syntaxhighlighter toolbox
     splitter splashscreen lcdnumber dial datetimeedit calendarwidget
     fontcombobox statusbar statustip sizegrip keysequenceedit wizard
