@@ -22,8 +22,8 @@ upstream=${upstream%%-*}
 # and its tests reach: the widgets and dialogs it shows, the Windows styles,
 # accessibility, shortcuts, the clipboard and drag and drop, input methods.
 # Fonts come from GDI (windows/startup.cpp), so the Direct2D platform is not
-# made; DirectWrite and DirectWrite 3 stay, as Qt 6.8.2's Windows font
-# database does not build without them.
+# made (no Direct2D 1.1); DirectWrite, DirectWrite 3 and Direct2D stay, as Qt
+# 6.8.2's Windows font database does not build without them.
 # FreeType stays for the offscreen platform the tests run on. Debian's
 # tarball has no wintab, so no tablet events. Without std::filesystem in Qt's
 # API, libstdc++'s locales stay out.
@@ -44,7 +44,7 @@ unused=(
     textodfwriter textmarkdownreader textmarkdownwriter pdf picture movie systemtrayicon
     sessionmanager filesystemmodel desktopservices imageformat_bmp imageformat_ppm
     imageformat_xbm image_heuristic_mask image_text undocommand undostack undogroup whatsthis
-    graphicsframecapture raster-fp direct2d cxx17_filesystem
+    graphicsframecapture raster-fp direct2d1_1 cxx17_filesystem
     style-fusion effects completer textbrowser syntaxhighlighter toolbox
     splitter splashscreen lcdnumber dial datetimeedit calendarwidget
     fontcombobox statusbar statustip sizegrip keysequenceedit wizard
