@@ -51,12 +51,10 @@ def drive_c(*parts):
     return os.path.join(os.environ["WINEPREFIX"], "drive_c", *parts)
 
 
-def shortcut_on(where):
-    """Whether a Zorvel shortcut is in a Start menu's programs or on a desktop."""
-    for root, _, files in os.walk(drive_c()):
-        if "Zorvel.lnk" in files and root.replace("\\", "/").endswith(where):
-            return True
-    return False
+def shortcuts_in(where):
+    """The shortcuts in a Start menu's programs or on a desktop, any user's."""
+    return [name for root, _, files in os.walk(drive_c()) if root.replace("\\", "/").endswith(where)
+            for name in files if name.endswith(".lnk")]
 
 
 class WizardTest(unittest.TestCase):
@@ -112,8 +110,8 @@ class WizardTest(unittest.TestCase):
         window = wait_for(started, "Zorvel started by Finish", timeout=120)
         self.assertEqual(window["exe"].lower(), "zorvel.exe")
         self.assertTrue(os.path.exists(drive_c("Program Files", "Zorvel", "Zorvel.exe")))
-        self.assertTrue(shortcut_on("Start Menu/Programs"), "no shortcut in the Start menu")
-        self.assertFalse(shortcut_on("Desktop"), "a desktop shortcut, unticked")
+        self.assertIn("Zorvel.lnk", shortcuts_in("Start Menu/Programs"), "no shortcut in the Start menu")
+        self.assertEqual(shortcuts_in("Desktop"), [], "a desktop shortcut, unticked")
         wait_for(lambda: (wininfo("windows") or {}).get("foreground") == window["hwnd"], "Zorvel in the foreground")
         key("alt+F4")
         wait_for(lambda: not any(w["title"] == oracle.WINDOW_TITLE for w in (wininfo("windows") or {"windows": []})
