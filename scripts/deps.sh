@@ -28,7 +28,10 @@ if ((${release:-12} >= 13)); then liberation=fonts-liberation; else liberation=f
 declare -A GROUP
 GROUP[build]="cmake g++ make ninja-build pkg-config qt6-base-dev libgl-dev libxcb1-dev libxau-dev libx11-dev"
 GROUP[run]="qt6-qpa-plugins $liberation fonts-dejavu-core"
-GROUP[test]="qt6-wayland xvfb xauth x11-xserver-utils x11-utils openbox mutter kwin-x11 kwin-style-breeze xfwm4 metacity icewm fluxbox twm xdotool imagemagick dbus-x11 at-spi2-core python3-pyatspi python3-pil desktop-file-utils appstream orca speech-dispatcher procps libglib2.0-bin locales"
+# The Windows installers and resources checked from their sources (tests/windows-sources/):
+# NSIS and wixl make them, msitools and icoutils read them back, MinGW's
+# binutils and headers compile the resources.
+GROUP[test]="binutils-mingw-w64-x86-64 mingw-w64-common nsis wixl msitools icoutils qt6-wayland xvfb xauth x11-xserver-utils x11-utils openbox mutter kwin-x11 kwin-style-breeze xfwm4 metacity icewm fluxbox twm xdotool imagemagick dbus-x11 at-spi2-core python3-pyatspi python3-pil desktop-file-utils appstream orca speech-dispatcher procps libglib2.0-bin locales"
 # The unversioned names follow each release's default LLVM (14 on Debian 12, 19 on 13).
 GROUP[fuzz]="clang libclang-rt-dev llvm"
 GROUP[bench]="libbenchmark-dev time"

@@ -20,7 +20,7 @@ upstream=${upstream%%-*}
 # Static, with Qt's own copies of the libraries it would take from the system,
 # made for size (-Os, each function in a section of its own), with only what the program
 # and its tests reach: the widgets and dialogs it shows, the Windows styles,
-# accessibility, shortcuts, the clipboard and drag and drop, input methods.
+# accessibility, shortcuts, the clipboard, input methods.
 # Fonts come from GDI (windows/startup.cpp), so Qt's DirectWrite font database
 # is not made (its GDI one needs DirectWrite 1 itself); FreeType stays for the
 # offscreen platform the tests run on. Debian's tarball has no wintab, so no tablet
@@ -28,7 +28,7 @@ upstream=${upstream%%-*}
 options=(
     -static -static-runtime -release -optimize-size -xplatform win32-g++ -unity-build
     -qt-host-path /usr -nomake examples -nomake tests
-    -qt-zlib -qt-libpng -no-libjpeg -no-gif -no-ico -qt-pcre -qt-harfbuzz
+    -qt-zlib -qt-libpng -no-libjpeg -no-gif -no-ico -qt-pcre -no-feature-harfbuzz
     -no-fontconfig -no-opengl -no-feature-vulkan -no-dbus -no-feature-sql -no-feature-network
     -no-feature-printsupport -no-feature-concurrent -no-feature-xml -no-feature-tabletevent
 )
@@ -42,13 +42,18 @@ unused=(
     textodfwriter textmarkdownreader textmarkdownwriter pdf picture movie systemtrayicon
     sessionmanager filesystemmodel desktopservices imageformat_bmp imageformat_ppm
     imageformat_xbm image_heuristic_mask image_text undocommand undostack undogroup whatsthis
-    graphicsframecapture raster-fp directwrite3 cxx17_filesystem
+    graphicsframecapture raster-fp directwrite3 cxx17_filesystem texthtmlparser datetimeparser
     style-fusion effects completer textbrowser syntaxhighlighter toolbox
     splitter splashscreen lcdnumber dial datetimeedit calendarwidget
     fontcombobox statusbar statustip sizegrip keysequenceedit wizard
     colordialog filedialog fontdialog progressdialog errormessage formlayout buttongroup
     scroller undoview datawidgetmapper columnview listwidget treewidget tablewidget
+    proxymodel sortfilterproxymodel identityproxymodel transposeproxymodel
+    concatenatetablesproxymodel stringlistmodel
 )
+# No drag and drop of text between the fields and other programs: Windows' own
+# edit control has none either, and Qt's is some 150 kB of OLE.
+unused+=(draganddrop)
 # Hardening that Windows does not use: it checks no indirect branch's target
 # (Intel CET's IBT, which -fcf-protection marks for) and probes every stack
 # page itself; and libstdc++'s assertions, meant for debugging. Qt's stack
@@ -60,9 +65,11 @@ for feature in "${unused[@]}"; do options+=("-no-feature-$feature"); done
 # Qt it uses, while the tests link the code as it is, in seconds. (Qt's -ltcg
 # makes its bundled libraries for link-time optimisation alone.)
 lto=(-DCMAKE_C_FLAGS="-flto=auto -ffat-lto-objects" -DCMAKE_CXX_FLAGS="-flto=auto -ffat-lto-objects")
+# Our patches to Qt's source, applied over Debian's.
+patches=("$here"/packaging/windows/qt-patches/*.patch)
 compiler=$(x86_64-w64-mingw32-g++-posix -dumpfullversion)
-key=$(printf '%s\n' "$version" "$compiler" "${options[@]}" "${lto[@]}" "$(cat cmake/mingw-w64.cmake)" |
-    sha256sum | cut -c1-12)
+key=$(printf '%s\n' "$version" "$compiler" "${options[@]}" "${lto[@]}" "$(cat cmake/mingw-w64.cmake)" \
+    "$(cat "${patches[@]}")" | sha256sum | cut -c1-12)
 prefix=$cache/$upstream-$key
 if [[ -e $prefix/.complete ]]; then
     echo "$prefix"
@@ -100,14 +107,21 @@ if [[ ! -e $src/.complete ]]; then
     rm -rf "$apt"
 fi
 
+# The source as built: Debian's with our patches, made anew for each key.
 build=$cache/build-$key
+source=$cache/source-$key
+rm -rf "$source"
+cp -a "$src" "$source"
+for patch in "${patches[@]}"; do
+    patch -d "$source" -p1 --quiet <"$patch" >&2
+done
 new=$prefix.new
 rm -rf "$build" "$new"
 mkdir -p "$build"
 echo "windows-qt.sh: building Qt $upstream for Windows in $build" >&2
 (
     cd "$build"
-    "$src/configure" -prefix "$new" "${options[@]}" -- "${lto[@]}" \
+    "$source/configure" -prefix "$new" "${options[@]}" -- "${lto[@]}" \
         -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64.cmake" \
         -DQT_HOST_PATH_CMAKE_DIR="/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || echo x86_64-linux-gnu)/cmake" >configure.log 2>&1 ||
         { tail -40 configure.log >&2; exit 1; }
@@ -116,5 +130,5 @@ echo "windows-qt.sh: building Qt $upstream for Windows in $build" >&2
 ) || exit 1
 touch "$new/.complete"
 mv "$new" "$prefix"
-rm -rf "$build"
+rm -rf "$build" "$source"
 echo "$prefix"

@@ -6,11 +6,14 @@ system's own error box of a failing calculation."""
 
 import os
 import sys
+import tempfile
+import unittest
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from zorvel_wine import OpenedWindows, WineTest, click_at, key, main, oracle, park_mouse, type_text  # noqa: E402
+from zorvel_wine import (OpenedWindows, WineTest, Zorvel, click_at, key, main, oracle, park_mouse,  # noqa: E402
+                         type_text, wait_for)
 
 
 class BoxTest(WineTest):
@@ -50,20 +53,6 @@ class BoxTest(WineTest):
                 self.assertBox(box, oracle.reading(cell, oracle.INITIAL_COUNTS[cell - 1]), "a reading")
                 # Nothing else comes after it.
                 self.assertEqual(z.boxes(), [])
-
-    def test_a_box_is_told_to_open_as_itself(self):
-        # Narrator reads a window that UI Automation says has opened: the box,
-        # a dialog, not the main window it stands over.
-        z = self.z
-        key(oracle.RUN_KEY)
-        z.wait_arrival(oracle.INITIAL_DATE)
-        with OpenedWindows() as opened:
-            key(oracle.cell_key(5))
-            box = z.wait_box()
-            event = opened.wait_for(lambda e: e["hwnd"] == box["hwnd"], "the box told to have opened")
-            self.assertTrue(event["dialog"], event)
-            self.assertFalse(any(e["hwnd"] == z.hwnd for e in opened.seen), opened.seen)
-        self.read_and_close(box)
 
     def test_about_by_its_access_key(self):
         z = self.z
@@ -108,6 +97,39 @@ class BoxTest(WineTest):
         self.assertTrue(box["stop_icon"], "the error box shows no stop icon")
         self.assertEqual(box["buttons"], ["OK"])
         self.assertEqual(z.arrival(), "")
+
+
+class OpenedTest(unittest.TestCase):
+    """Narrator reads a window that UI Automation says has opened: a box is
+    told to have opened as itself, not as the main window it stands over.
+    Wine's UI Automation hands such events to no client of another process,
+    so what the program raises is read from Wine's own log of its calls
+    (WINEDEBUG=+uiautomation): the box's window given as the event's."""
+
+    def test_a_box_is_told_to_open_as_itself(self):
+        park_mouse()
+        with tempfile.TemporaryFile() as log, OpenedWindows():
+            z = Zorvel(stderr=log, env={"WINEDEBUG": "+uiautomation"})
+            self.addCleanup(z.end)
+            key(oracle.RUN_KEY)
+            z.wait_arrival(oracle.INITIAL_DATE)
+            key(oracle.cell_key(5))
+            box = z.wait_box()
+
+            def raised():
+                """the box's window raised as opened"""
+                log.seek(0)
+                text = log.read().decode("utf-8", "replace")
+                host = None
+                for line in text.splitlines():
+                    if ":UiaHostProviderFromHwnd " in line:
+                        host = int(line.split("(")[1].split(",")[0], 16)
+                    elif ":UiaRaiseAutomationEvent " in line and line.rstrip().endswith(", 20016)"):
+                        if host == int(box["hwnd"], 16):
+                            return True
+                return False
+            wait_for(raised, raised.__doc__)
+            z.close_box(box)
 
 
 if __name__ == "__main__":

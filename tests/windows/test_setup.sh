@@ -46,6 +46,16 @@ removed() {
     [[ -z $left ]] || fail "files left after the removal: $left"
     ! registry | grep -i zorvel || fail "keys left after the removal"
 }
+# Runs a command line as Windows would ("C:\...\program.exe" /S): Wine takes
+# the program and its arguments apart, cmd would get the quotes escaped.
+run_line() {
+    local line=$1 program args
+    program=${line#\"}
+    program=${program%%\"*}
+    args=${line#"\"$program\""}
+    # shellcheck disable=SC2086 # the arguments as the line splits them
+    wine_ "$program" $args
+}
 shortcut() { [[ -n $(cd "$WINEPREFIX/drive_c" && find . -path "*/$1/Zorvel.lnk") ]]; }
 # The one entry among the installed programs, its version checked.
 entry_of() {
@@ -110,7 +120,7 @@ entry_of "$next" "after the older setup" >/dev/null
 
 # Removed as the entry says, silently: nothing of Zorvel is left.
 quiet=$(value "$(entry_of "$next" "before the removal")" QuietUninstallString)
-wine_ cmd /c "$quiet" || fail "the quiet uninstaller ended with status $?"
+run_line "$quiet" || fail "the quiet uninstaller ended with status $?"
 removed
 
 # Over an install from the MSI, the setup leaves one Zorvel: its own.
@@ -118,6 +128,6 @@ wine_ msiexec /i "$(winepath -w "$msi")" /qn || fail "msiexec /i ended with stat
 wine_ "$setup" /S || fail "the setup over the MSI's install ended with status $?"
 entry=$(entry_of "$version" "after the setup over the MSI's install")
 [[ $(value "$entry" InstallLocation) == "$installed" ]] || fail "the MSI's install is still there: $entry"
-wine_ cmd /c "$(value "$entry" QuietUninstallString)" || fail "the quiet uninstaller ended with status $?"
+run_line "$(value "$entry" QuietUninstallString)" || fail "the quiet uninstaller ended with status $?"
 removed
 echo "test_setup: installed, upgraded to $next, kept from a downgrade, put over the MSI's install and removed, leaving nothing"

@@ -51,12 +51,10 @@ def drive_c(*parts):
     return os.path.join(os.environ["WINEPREFIX"], "drive_c", *parts)
 
 
-def shortcut_on(where):
-    """Whether a Zorvel shortcut is in a Start menu's programs or on a desktop."""
-    for root, _, files in os.walk(drive_c()):
-        if "Zorvel.lnk" in files and root.replace("\\", "/").endswith(where):
-            return True
-    return False
+def shortcuts_in(where):
+    """The shortcuts in a Start menu's programs or on a desktop, any user's."""
+    return [name for root, _, files in os.walk(drive_c()) if root.replace("\\", "/").endswith(where)
+            for name in files if name.endswith(".lnk")]
 
 
 class WizardTest(unittest.TestCase):
@@ -74,7 +72,10 @@ class WizardTest(unittest.TestCase):
                 return None
             parts = (wininfo("texts", window["hwnd"]) or {"children": []})["children"]
             return (window, parts) if what(parts) else None
-        return wait_for(up, "the wizard showing %s" % what.__doc__, timeout=120)
+        def shows():
+            info = wininfo("windows") or {"windows": []}
+            return "the desktop shows %r" % [(w["title"], w["class"], w.get("buttons")) for w in info["windows"]]
+        return wait_for(up, "the wizard showing %s" % what.__doc__, timeout=120, explain=shows)
 
     def go_through(self, lang):
         env = dict(os.environ, LANG=lang, LC_ALL=lang)
@@ -109,14 +110,14 @@ class WizardTest(unittest.TestCase):
         window = wait_for(started, "Zorvel started by Finish", timeout=120)
         self.assertEqual(window["exe"].lower(), "zorvel.exe")
         self.assertTrue(os.path.exists(drive_c("Program Files", "Zorvel", "Zorvel.exe")))
-        self.assertTrue(shortcut_on("Start Menu/Programs"), "no shortcut in the Start menu")
-        self.assertFalse(shortcut_on("Desktop"), "a desktop shortcut, unticked")
+        self.assertIn("Zorvel.lnk", shortcuts_in("Start Menu/Programs"), "no shortcut in the Start menu")
+        self.assertEqual(shortcuts_in("Desktop"), [], "a desktop shortcut, unticked")
         wait_for(lambda: (wininfo("windows") or {}).get("foreground") == window["hwnd"], "Zorvel in the foreground")
         key("alt+F4")
         wait_for(lambda: not any(w["title"] == oracle.WINDOW_TITLE for w in (wininfo("windows") or {"windows": []})
                                  ["windows"]), "Zorvel to end")
 
-        subprocess.run(["wine", "cmd", "/c", PROGRAM_FOLDER + r"\uninstall.exe", "/S"], stdin=subprocess.DEVNULL,
+        subprocess.run(["wine", PROGRAM_FOLDER + r"\uninstall.exe", "/S"], stdin=subprocess.DEVNULL,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120, check=True)
         wait_for(lambda: not os.path.exists(drive_c("Program Files", "Zorvel")), "the removal", timeout=120)
 

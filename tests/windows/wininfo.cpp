@@ -437,6 +437,21 @@ int opened(const wchar_t *seconds)
     return 0;
 }
 
+// A control's own text, asked of the control: GetWindowText gives another
+// process's edit field only the text it was made with.
+std::wstring controlText(HWND hwnd)
+{
+    DWORD_PTR length = 0;
+    if (!::SendMessageTimeoutW(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length))
+        return windowText(hwnd);
+    std::wstring text(size_t(length) + 1, L'\0');
+    DWORD_PTR copied = 0;
+    ::SendMessageTimeoutW(hwnd, WM_GETTEXT, WPARAM(text.size()),
+                          reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG, 5000, &copied);
+    text.resize(size_t(copied));
+    return text;
+}
+
 BOOL CALLBACK addText(HWND child, LPARAM list)
 {
     if (::IsWindowVisible(child)) {
@@ -445,7 +460,7 @@ BOOL CALLBACK addText(HWND child, LPARAM list)
         ::GetWindowRect(child, &box);
         auto &out = *reinterpret_cast<std::string *>(list);
         out += std::string(out.empty() ? "" : ",") + "{\"class\":" + quoted(className(child)) +
-               ",\"text\":" + quoted(windowText(child)) + ",\"rect\":" + rect(box) +
+               ",\"text\":" + quoted(controlText(child)) + ",\"rect\":" + rect(box) +
                ",\"checked\":" + (checked ? "true" : "false") + "}";
     }
     return TRUE;

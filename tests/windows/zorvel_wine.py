@@ -188,10 +188,11 @@ def off_centre(rect):
 class Zorvel:
     """One running copy of the program, started under Wine."""
 
-    def __init__(self, exe=None, timeout=DEFAULT_TIMEOUT, args=(), stderr=subprocess.DEVNULL):
+    def __init__(self, exe=None, timeout=DEFAULT_TIMEOUT, args=(), stderr=subprocess.DEVNULL, env=None):
         self.exe = exe or PROGRAM
         self.proc = subprocess.Popen(["wine", self.exe, *args], stdin=subprocess.DEVNULL,
-                                     stdout=subprocess.DEVNULL, stderr=stderr)
+                                     stdout=subprocess.DEVNULL, stderr=stderr,
+                                     env=dict(os.environ, **(env or {})))
         self.main = wait_for(lambda: self._main_window(), "the main window in the foreground", timeout)
         self.hwnd = self.main["hwnd"]
 
