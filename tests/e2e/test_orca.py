@@ -18,7 +18,7 @@ from oracle import (APP_TITLE, ARRIVAL, FIELDS, GROUP_TITLE, DAY_RANGE, HINTS, I
                     INITIAL_COUNTS, INITIAL_DATE, LABEL_OF, NAMES, RESULTS, RUN_KEY, TAB_ORDER, WINDOW_TITLE,
                     announcement, cell_key, cell_name, readings, CELL_KEYS)
 from zorvel_e2e import Zorvel, centre, click_at, key, main, move_mouse, park_mouse, wait_for  # noqa: E402
-from zorvel_orca import (NOTIFICATION, NUM_LOCK, ScreenReader, alert, button, field, matches,  # noqa: E402
+from zorvel_orca import (NOTIFICATION, NUM_LOCK, SPEECH_TIMEOUT, ScreenReader, alert, button, field, matches,  # noqa: E402
                          notification, selected, sentence, window, containing)
 
 WINDOW = window(WINDOW_TITLE)
@@ -33,6 +33,9 @@ FIRST_RESULT = announcement(*RESULTS[INITIAL_DATE], first=True)
 SECOND_DATE = ("1", "1", "2000")
 SECOND_RESULT = announcement(*RESULTS[SECOND_DATE])
 CELL_5 = readings([5])[0]
+# How many boxes a test opens again where Orca lost one by a race of its own
+# (ScreenReader.race) before it fails.
+ORCA_RACES = 3
 
 
 # «Пуск»'s description: its hint, and the keys that read the cells.
@@ -75,6 +78,7 @@ class ScreenReaderTest(unittest.TestCase):
         self.start_mark = self.sr.mark()
         self.z = Zorvel()
         self.addCleanup(self.z.stop)
+        self.races = 0
 
     def press(self, *keys, expect, quiet=0.5):
         """Presses keys and waits until Orca has said expect, in that order, and
@@ -84,6 +88,42 @@ class ScreenReaderTest(unittest.TestCase):
         self.sr.wait_spoken(expect, mark)
         self.sr.settle(quiet)
         return self.sr.spoken(mark)
+
+    def open_box(self, open_it, text, expect):
+        """Opens a box with open_it(), checks that the program shows text in it,
+        and waits until Orca has said expect in order and the synthesizer has
+        had text whole; returns the box and all that Orca said. Where Orca lost
+        the text by a race of its own, the box is closed and opened again, up
+        to ORCA_RACES times in a test; where the log shows no such race, what
+        Orca said is returned as it is, for the test to judge."""
+        while True:
+            mark, log_mark, recorded = self.sr.mark(), self.sr.log_mark(), self.sr.recorded_mark()
+            open_it()
+            alert = self.z.wait_alert()
+            self.assertEqual(alert.text, text)
+            try:
+                self.sr.wait_spoken(expect, mark)
+                complete = True
+            except AssertionError:
+                complete = False
+            self.sr.settle(0.5)
+            said = self.sr.spoken(mark)
+            if self.sr.wait_recorded(text, recorded, timeout=SPEECH_TIMEOUT if complete else 0) and complete:
+                return alert, said
+            race = self.sr.race(log_mark, text)
+            if race is None:
+                if complete:
+                    self.fail("Orca said %r, but the synthesizer never got %r" % (said, text))
+                return alert, said
+            self.assertLess(self.races, ORCA_RACES, "Orca lost the box by a race of its own %d times, the last: %r"
+                            % (ORCA_RACES + 1, race))
+            self.races += 1
+            print("zorvel orca: Orca's own race, the box opened again (%d of %d): %r; Orca said %r"
+                  % (self.races, ORCA_RACES, race, said), file=sys.stderr)
+            self.z.answer(alert)
+            self.z.wait_window_active()
+            self.sr.settle(0.5)
+            park_mouse()
 
     def assertHeardOnce(self, said, text):
         """Of all that was said, the announcement of text alone, once, its role
@@ -165,7 +205,7 @@ class ScreenReaderTest(unittest.TestCase):
         z = self.z
         z.type_date("32", "12", "1978")
         self.sr.settle()
-        said = self.press(RUN_KEY, expect=[ALERT, DAY_RANGE, OK])
+        _, said = self.open_box(lambda: key(RUN_KEY), DAY_RANGE, [ALERT, DAY_RANGE, OK])
         self.assertEqual(said.count(DAY_RANGE), 1, said)
         self.assertFalse([s for s in said if s.startswith(NOTIFICATION) or ARRIVAL.split("%d")[0] in s], said)
         said = self.press("Return", expect=[WINDOW, DAY, DAY_HINT])
@@ -177,7 +217,7 @@ class ScreenReaderTest(unittest.TestCase):
         self.sr.wait_spoken([WINDOW, DAY], self.start_mark)
         self.sr.settle()
         self.press(RUN_KEY, expect=[notification(FIRST_RESULT)])
-        said = self.press(cell_key(5), expect=[ALERT, CELL_5, OK])
+        _, said = self.open_box(lambda: key(cell_key(5)), CELL_5, [ALERT, CELL_5, OK])
         self.assertEqual(said.count(CELL_5), 1, said)
         self.press("Return", expect=[WINDOW, DAY])
         z.wait_focus("edDay")
@@ -227,7 +267,6 @@ class ScreenReaderTest(unittest.TestCase):
         move_mouse(*centre(self.cell(5)))
         self.sr.settle(0.5)
         click_at(*centre(self.cell(5)))
-        return CELL_5
 
     def open_by_flat_review(self):
         # From the day field's line down to the line of the middle row of
@@ -237,17 +276,14 @@ class ScreenReaderTest(unittest.TestCase):
         self.press("KP_Prior", expect=[lines[1]], quiet=0.3)
         self.press("KP_Prior", expect=[lines[2]], quiet=0.3)
         key("KP_Divide")
-        return readings([4])[0]
 
     def open_by_press_action(self):
         self.cell(5).queryAction().doAction(0)
-        return CELL_5
 
     def open_by_key(self):
         key(cell_key(5))
-        return CELL_5
 
-    def assertReadingHeard(self, way):
+    def assertReadingHeard(self, way, reading=CELL_5):
         """Opens a cell's box the given way, ZORVEL_ORCA_REPEATS times (2 unless
         told), and checks each time that Orca says the box, its whole reading
         once, and its button."""
@@ -258,16 +294,7 @@ class ScreenReaderTest(unittest.TestCase):
         repeats = int(os.environ.get("ZORVEL_ORCA_REPEATS", "2"))
         heard = []
         for attempt in range(repeats):
-            mark = self.sr.mark()
-            reading = way()
-            alert = z.wait_alert()
-            self.assertEqual(alert.text, reading)
-            try:
-                said = self.sr.wait_spoken([ALERT, reading, OK], mark)
-            except AssertionError:
-                said = self.sr.spoken(mark)
-            self.sr.settle(0.5)
-            said = self.sr.spoken(mark)
+            alert, said = self.open_box(way, reading, [ALERT, reading, OK])
             heard.append(said)
             z.answer(alert)
             z.wait_window_active()
@@ -283,7 +310,7 @@ class ScreenReaderTest(unittest.TestCase):
         self.assertReadingHeard(self.open_by_click)
 
     def test_flat_review_click_on_a_cell_speaks_its_reading(self):
-        self.assertReadingHeard(self.open_by_flat_review)
+        self.assertReadingHeard(self.open_by_flat_review, readings([4])[0])
 
     def test_a_cell_press_action_speaks_its_reading(self):
         self.assertReadingHeard(self.open_by_press_action)
