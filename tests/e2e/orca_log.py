@@ -10,14 +10,14 @@ and a block for each key event it handles:
     ...
     ^^^^^ PROCESS ATSPI_KEY_PRESSED_EVENT: '5' (14) ^^^^^
 
-Orca stops whatever it is saying as it handles a key press (both Orca 43 and
-48). Orca 48 reads the keys from the X server on a connection of its own and
-the program's events from the accessibility bus, and on a busy machine it can
-handle a key press after it has begun to speak the box that the program opened
-in answer to that key: it then cancels that speech itself. Orca 43's click in
-flat review checks that the pointer has moved at once, and on a busy machine
-takes its own click for failed ("Pointer didn't move") and presses the object
-by its action as well.
+Orca stops whatever it is saying as it handles a key press. Orca 48 reads the
+keys from the X server on a connection of its own; on a busy machine it gets
+to a key press after the program has opened the box that the key asked for.
+Handling that press, it finds the box active, moves its focus there and
+speaks the box, and then, still handling the same press, stops that speech.
+Orca 43's click in flat review checks at once that the pointer has moved, and
+on a busy machine takes its own click for failed ("Pointer didn't move") and
+presses the object by its action as well.
 
 Kept apart from the desktop so that it can be tested on a log alone
 (test_orca_log.py).
@@ -74,12 +74,12 @@ class OrcaLog:
     def race(self, since, text):
         """The lines that show Orca's own race losing text, from line since on,
         or None. Either Orca spoke text whole and then, handling a key press,
-        interrupted itself, or Orca's own click missed. A text that Orca never
-        spoke, or spoke and then stopped for anything but a key press, is no
-        race of Orca's."""
-        for utterance, start in zip(self.utterances, self._starts):
-            if start < since or utterance != text:
-                continue
+        stopped its own speech, or Orca's own click missed and text was not
+        spoken. A text that Orca never spoke, or spoke and then stopped for
+        anything but a key press, is no race of Orca's."""
+        spoken_at = [start for utterance, start in zip(self.utterances, self._starts)
+                     if start >= since and utterance == text]
+        for start in spoken_at:
             block = None
             for i in range(start + 1, len(self.lines)):
                 line = self.lines[i]
@@ -89,5 +89,7 @@ class OrcaLog:
                     block = None
                 elif INTERRUPTING in line and block is not None:
                     return [self.lines[start].strip(), self.lines[block].strip(), line.strip()]
+        if spoken_at:
+            return None
         missed = [line.strip() for line in self.lines[since:] if CLICK_MISSED in line]
         return missed[:1] or None

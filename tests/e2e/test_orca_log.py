@@ -62,6 +62,7 @@ class OrcaLogTest(unittest.TestCase):
             ("the text never spoken", (spoken("alert Zorvel."), key_press("5")), False),
             ("another text spoken and stopped", (spoken("Пуск"), key_press("5")), False),
             ("Orca's own click missed", (CLICK_MISSED, spoken("alert Zorvel.")), True),
+            ("Orca's own click missed, and the text spoken all the same", (CLICK_MISSED, BOX), False),
         ]
         for name, parts, race in cases:
             with self.subTest(name):
@@ -70,10 +71,11 @@ class OrcaLogTest(unittest.TestCase):
 
     def test_only_the_log_after_the_mark_counts(self):
         earlier = (BOX, key_press("5"), CLICK_MISSED)
-        log = log_of(*earlier, BOX)
+        log = log_of(*earlier, spoken("Пуск"))
         since = len(log_of(*earlier).lines)
         self.assertIsNotNone(log.race(0, READING))
         self.assertIsNone(log.race(since, READING))
+        self.assertIsNone(log.race(since, "Пуск"))
 
     def test_the_lines_that_show_the_race_are_given(self):
         found = log_of(BOX, key_press("5")).race(0, READING)

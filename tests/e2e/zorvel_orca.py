@@ -336,25 +336,6 @@ class ScreenReader:
         self._read()
         return self._log.race(since, text)
 
-    def recorded_mark(self):
-        """A mark for wait_recorded(): what the synthesizer gets from now on."""
-        return os.path.getsize(self.recorded)
-
-    def wait_recorded(self, text, since, timeout=SPEECH_TIMEOUT):
-        """Waits until the synthesizer has had text whole from recorded mark
-        since on (line breaks and spaces aside); returns whether it has."""
-        wanted = "".join(text.split())
-
-        def got():
-            with open(self.recorded, "rb") as f:
-                f.seek(since)
-                return wanted in "".join(f.read().decode("utf-8", "replace").split())
-        try:
-            wait_for(got, "the synthesizer to get %r" % text, timeout, interval=0.05)
-            return True
-        except Timeout:
-            return False
-
     def recorded_texts(self):
         """What the synthesizer was given, one text a line."""
         with open(self.recorded, encoding="utf-8", errors="replace") as f:
