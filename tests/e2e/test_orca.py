@@ -116,10 +116,26 @@ class ScreenReaderTest(unittest.TestCase):
             if not again:
                 return alert, said
             self.races += 1
-            self.z.answer(alert)
-            self.z.wait_window_active()
-            self.sr.settle(0.5)
+            self.close_box(alert)
             park_mouse()
+
+    def type_date(self, *date):
+        """Types a date, and waits until Orca has said the year field, where
+        typing ends, and then nothing for a moment: on a busy machine Orca may
+        stay silent for a while before it gets to the focus."""
+        mark = self.sr.mark()
+        self.z.type_date(*date)
+        self.sr.wait_spoken([field(NAMES["edYear"])], mark)
+        self.sr.settle()
+
+    def close_box(self, alert):
+        """Closes a box, and waits until Orca has said the window and the day
+        field, where the focus comes back, and then nothing for a moment."""
+        mark = self.sr.mark()
+        self.z.answer(alert)
+        self.z.wait_window_active()
+        self.sr.wait_spoken([WINDOW, DAY], mark)
+        self.sr.settle(0.5)
 
     def assertHeardOnce(self, said, text):
         """Of all that was said, the announcement of text alone, once, its role
@@ -185,22 +201,19 @@ class ScreenReaderTest(unittest.TestCase):
 
         # Run again from the year field with another date: the new result, not
         # the first one again, with the focus left where it was.
-        z.type_date(*SECOND_DATE)
-        self.sr.settle()
+        self.type_date(*SECOND_DATE)
         said = self.press(RUN_KEY, expect=[notification(SECOND_RESULT)])
         self.assertHeardOnce(said, SECOND_RESULT)
         self.assertEqual(z.focused(), "edYear")
         # And once more with the first date: heard again, though the last
         # announcement of this window said something else in between.
-        z.type_date(*INITIAL_DATE)
-        self.sr.settle()
+        self.type_date(*INITIAL_DATE)
         said = self.press(RUN_KEY, expect=[notification(INITIAL_RESULT)])
         self.assertHeardOnce(said, INITIAL_RESULT)
 
     def test_failing_day_speaks_the_box_once_then_the_field(self):
         z = self.z
-        z.type_date("32", "12", "1978")
-        self.sr.settle()
+        self.type_date("32", "12", "1978")
         _, said = self.open_box(lambda: key(RUN_KEY), DAY_RANGE, [ALERT, DAY_RANGE, OK])
         self.assertEqual(said.count(DAY_RANGE), 1, said)
         self.assertFalse([s for s in said if s.startswith(NOTIFICATION) or ARRIVAL.split("%d")[0] in s], said)
@@ -292,9 +305,7 @@ class ScreenReaderTest(unittest.TestCase):
         for attempt in range(repeats):
             alert, said = self.open_box(way, reading, [ALERT, reading, OK])
             heard.append(said)
-            z.answer(alert)
-            z.wait_window_active()
-            self.sr.settle(0.5)
+            self.close_box(alert)
             park_mouse()
         print("%s, %d times: %r" % (way.__name__, repeats, heard), file=sys.stderr)
         for said in heard:
