@@ -7,6 +7,7 @@
 
 #include <QAccessible>
 #include <QBoxLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 
@@ -37,6 +38,8 @@ private slots:
     void messageBoxWraps();
     void messageBoxKeepsHugeTextsOnScreen();
     void messageBoxIsAnAlert();
+    void messageBoxWaitsForTheKeyThatOpensIt_data();
+    void messageBoxWaitsForTheKeyThatOpensIt();
     void imageRegions();
     void imageRegionPress();
     void imageRegionPressWhileABoxIsUp();
@@ -319,6 +322,56 @@ void TestPlatform::messageBox()
                     });
     QVERIFY(seen);
     QCOMPARE(boxes, (QList<SeenBox>{{Application->Title(), text, false}}));
+}
+
+void TestPlatform::messageBoxWaitsForTheKeyThatOpensIt_data()
+{
+    // A key down as the box is asked for; whether it comes from the keyboard
+    // (with a scan code; QTest's keys have none) and a click after it.
+    QTest::addColumn<int>("key");
+    QTest::addColumn<quint32>("scanCode");
+    QTest::addColumn<bool>("clickAfter");
+    QTest::addColumn<bool>("waits");
+    QTest::newRow("a key of the keyboard") << int(Qt::Key_5) << 14u << false << true;
+    QTest::newRow("a Cyrillic letter") << 0x41F << 41u << false << true;
+    QTest::newRow("a key a test sends") << int(Qt::Key_5) << 0u << false << false;
+    QTest::newRow("a modifier") << int(Qt::Key_Control) << 37u << false << false;
+    QTest::newRow("a click after the key") << int(Qt::Key_5) << 14u << true << false;
+}
+
+void TestPlatform::messageBoxWaitsForTheKeyThatOpensIt()
+{
+    // A box that a key of the keyboard opens shows once the key is up again,
+    // and the window takes no other input meanwhile; any other box at once.
+    QFETCH(int, key);
+    QFETCH(quint32, scanCode);
+    QFETCH(bool, clickAfter);
+    QFETCH(bool, waits);
+    QWidget window;
+    auto *edit = new QLineEdit(&window);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    edit->setFocus();
+
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, scanCode, 0, 0);
+    QApplication::sendEvent(edit, &press);
+    if (clickAfter)
+        ClickAt(edit, {2, 2});
+    bool shownAtFirstTurn = false;
+    QTimer::singleShot(0, [&] {
+        const QWidget *box = QApplication::activeModalWidget();
+        shownAtFirstTurn = box && box->isVisible();
+        if (!waits)
+            return;
+        QKeyEvent other(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, 53, 0, 0, u"x"_s);
+        QApplication::sendEvent(edit, &other);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, scanCode, 0, 0);
+        QApplication::sendEvent(edit, &release);
+    });
+    QCOMPARE(TextsOf(AnswerBoxes([] { ShowMessage(u"box"_s); })), QStringList{u"box"_s});
+    QCOMPARE(shownAtFirstTurn, !waits);
+    QCOMPARE(edit->text(), QString());
 }
 
 void TestPlatform::messageBoxClosesWith_data()

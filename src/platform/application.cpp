@@ -3,6 +3,7 @@
 #include "accessibility.h"
 #include "controls.h"
 #include "guard.h"
+#include "keyhold.h"
 #include "msgbox.h"
 #include "system.h"
 #include "sysutils.h"
@@ -75,6 +76,8 @@ void showBox(const QString &text, TMessageForm::Kind kind)
     const QPointer<QWidget> owner = QApplication::activeWindow();
     {
         TMessageForm box(caption, text, kind, owner);
+        // A box that a key opens shows as the key is released (keyhold.cpp).
+        WaitForHeldKey();
         box.exec();
     }
     // A box may have laid out a long text (a field's, quoted).
@@ -154,6 +157,7 @@ TApplication::TApplication(int &argc, char **argv)
     QApplication::setStyle(new TStyle);
     FTitle = TitleFromFileName(QCoreApplication::applicationFilePath());
     InstallAccessibility();
+    WatchHeldKeys();
     SetErrorReporter(reportInErrorBox);
     Application = this;
 }

@@ -32,6 +32,9 @@ FIRST_RESULT = announcement(*RESULTS[INITIAL_DATE], first=True)
 SECOND_DATE = ("1", "1", "2000")
 SECOND_RESULT = announcement(*RESULTS[SECOND_DATE])
 CELL_5 = readings([5])[0]
+# How many boxes a test opens again where Orca lost one by a race of its own
+# (ScreenReader.race) before it fails.
+ORCA_RACES = 3
 
 
 # «Пуск»'s description: its hint, and the keys that read the cells.
@@ -74,6 +77,7 @@ class ScreenReaderTest(TestCase):
         self.start_mark = self.sr.mark()
         self.z = Zorvel()
         self.addCleanup(self.z.stop)
+        self.races = 0
 
     def press(self, *keys, expect, quiet=0.5):
         """Presses keys and waits until Orca has said expect, in that order, and
@@ -83,6 +87,54 @@ class ScreenReaderTest(TestCase):
         self.sr.wait_spoken(expect, mark)
         self.sr.settle(quiet)
         return self.sr.spoken(mark)
+
+    def open_box(self, open_it, text, expect):
+        """Opens a box with open_it(), checks that the program shows text in it,
+        and waits until Orca has said expect in order; returns the box and all
+        that Orca said. Where Orca's log shows that Orca lost the text by a race
+        of its own (ScreenReader.race), the box is closed and opened again, up
+        to ORCA_RACES times in a test; the last try is judged on what Orca said
+        all the same."""
+        while True:
+            mark, log_mark = self.sr.mark(), self.sr.log_mark()
+            open_it()
+            alert = self.z.wait_alert()
+            self.assertEqual(alert.text, text)
+            try:
+                self.sr.wait_spoken(expect, mark)
+            except AssertionError:
+                pass
+            self.sr.settle(0.5)
+            said = self.sr.spoken(mark)
+            race = self.sr.race(log_mark, text)
+            if race is None:
+                return alert, said
+            again = self.races < ORCA_RACES
+            print("zorvel orca: Orca's own race%s: %r; Orca said %r"
+                  % (", the box opened again" if again else ", judged as it is", race, said), file=sys.stderr)
+            if not again:
+                return alert, said
+            self.races += 1
+            self.close_box(alert)
+            park_mouse()
+
+    def type_date(self, *date):
+        """Types a date, and waits until Orca has said the year field, where
+        typing ends, and then nothing for a moment: on a busy machine Orca may
+        stay silent for a while before it gets to the focus."""
+        mark = self.sr.mark()
+        self.z.type_date(*date)
+        self.sr.wait_spoken([field(NAMES["edYear"])], mark)
+        self.sr.settle()
+
+    def close_box(self, alert):
+        """Closes a box, and waits until Orca has said the window and the day
+        field, where the focus comes back, and then nothing for a moment."""
+        mark = self.sr.mark()
+        self.z.answer(alert)
+        self.z.wait_window_active()
+        self.sr.wait_spoken([WINDOW, DAY], mark)
+        self.sr.settle(0.5)
 
     def assertHeardOnce(self, said, text):
         """Of all that was said, the announcement of text alone, once, its role
@@ -148,23 +200,20 @@ class ScreenReaderTest(TestCase):
 
         # Run again from the year field with another date: the new result, not
         # the first one again, with the focus left where it was.
-        z.type_date(*SECOND_DATE)
-        self.sr.settle()
+        self.type_date(*SECOND_DATE)
         said = self.press(RUN_KEY, expect=[notification(SECOND_RESULT)])
         self.assertHeardOnce(said, SECOND_RESULT)
         self.assertEqual(z.focused(), "edYear")
         # And once more with the first date: heard again, though the last
         # announcement of this window said something else in between.
-        z.type_date(*INITIAL_DATE)
-        self.sr.settle()
+        self.type_date(*INITIAL_DATE)
         said = self.press(RUN_KEY, expect=[notification(INITIAL_RESULT)])
         self.assertHeardOnce(said, INITIAL_RESULT)
 
     def test_failing_day_speaks_the_box_once_then_the_field(self):
         z = self.z
-        z.type_date("32", "12", "1978")
-        self.sr.settle()
-        said = self.press(RUN_KEY, expect=[ALERT, DAY_RANGE, OK])
+        self.type_date("32", "12", "1978")
+        _, said = self.open_box(lambda: key(RUN_KEY), DAY_RANGE, [ALERT, DAY_RANGE, OK])
         self.assertEqual(said.count(DAY_RANGE), 1, said)
         self.assertFalse([s for s in said if s.startswith(NOTIFICATION) or ARRIVAL.split("%d")[0] in s], said)
         said = self.press("Return", expect=[WINDOW, DAY, DAY_HINT])
@@ -176,7 +225,7 @@ class ScreenReaderTest(TestCase):
         self.sr.wait_spoken([WINDOW, DAY], self.start_mark)
         self.sr.settle()
         self.press(RUN_KEY, expect=[notification(FIRST_RESULT)])
-        said = self.press(cell_key(5), expect=[ALERT, CELL_5, OK])
+        _, said = self.open_box(lambda: key(cell_key(5)), CELL_5, [ALERT, CELL_5, OK])
         self.assertEqual(said.count(CELL_5), 1, said)
         self.press("Return", expect=[WINDOW, DAY])
         z.wait_focus("edDay")
@@ -226,7 +275,6 @@ class ScreenReaderTest(TestCase):
         move_mouse(*centre(self.cell(5)))
         self.sr.settle(0.5)
         click_at(*centre(self.cell(5)))
-        return CELL_5
 
     def open_by_flat_review(self):
         # From the day field's line down to the line of the middle row of
@@ -236,17 +284,14 @@ class ScreenReaderTest(TestCase):
         self.press("KP_Prior", expect=[lines[1]], quiet=0.3)
         self.press("KP_Prior", expect=[lines[2]], quiet=0.3)
         key("KP_Divide")
-        return readings([4])[0]
 
     def open_by_press_action(self):
         self.cell(5).queryAction().doAction(0)
-        return CELL_5
 
     def open_by_key(self):
         key(cell_key(5))
-        return CELL_5
 
-    def assertReadingHeard(self, way):
+    def assertReadingHeard(self, way, reading=CELL_5):
         """Opens a cell's box the given way, ZORVEL_ORCA_REPEATS times (2 unless
         told), and checks each time that Orca says the box, its whole reading
         once, and its button."""
@@ -257,20 +302,9 @@ class ScreenReaderTest(TestCase):
         repeats = int(os.environ.get("ZORVEL_ORCA_REPEATS", "2"))
         heard = []
         for attempt in range(repeats):
-            mark = self.sr.mark()
-            reading = way()
-            alert = z.wait_alert()
-            self.assertEqual(alert.text, reading)
-            try:
-                said = self.sr.wait_spoken([ALERT, reading, OK], mark)
-            except AssertionError:
-                said = self.sr.spoken(mark)
-            self.sr.settle(0.5)
-            said = self.sr.spoken(mark)
+            alert, said = self.open_box(way, reading, [ALERT, reading, OK])
             heard.append(said)
-            z.answer(alert)
-            z.wait_window_active()
-            self.sr.settle(0.5)
+            self.close_box(alert)
             park_mouse()
         print("%s, %d times: %r" % (way.__name__, repeats, heard), file=sys.stderr)
         for said in heard:
@@ -282,7 +316,7 @@ class ScreenReaderTest(TestCase):
         self.assertReadingHeard(self.open_by_click)
 
     def test_flat_review_click_on_a_cell_speaks_its_reading(self):
-        self.assertReadingHeard(self.open_by_flat_review)
+        self.assertReadingHeard(self.open_by_flat_review, readings([4])[0])
 
     def test_a_cell_press_action_speaks_its_reading(self):
         self.assertReadingHeard(self.open_by_press_action)

@@ -101,7 +101,8 @@ class ScaledScreenReaderTest(test_orca.ScreenReaderTest):
 
     def test_ctrl_5_speaks_the_reading_of_cell_5(self):
         self.run_square()
-        said = self.press(cell_key(5), expect=[test_orca.CELL_5])
+        _, said = self.open_box(lambda: key(cell_key(5)), test_orca.CELL_5, [test_orca.CELL_5])
+        self.sr.settle(0.5)
         print("Ctrl+5 at %d dpi: %r" % (DPI, said), file=sys.stderr)
         self.assertEqual(said.count(test_orca.CELL_5), 1, said)
         self.press("Return", expect=[test_orca.DAY])

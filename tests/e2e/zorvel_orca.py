@@ -33,6 +33,7 @@ import tempfile
 import time
 import unittest
 
+from orca_log import OrcaLog
 from zorvel_e2e import Timeout, child_pids, skip_all, wait_for
 
 ORCA_START = 30.0  # Orca takes a few seconds to load, more on a busy machine
@@ -41,12 +42,6 @@ SPEECH_TIMEOUT = 15.0
 # Orca has set up its listeners and runs its event loop once its log has one
 # of these lines (the first is Orca 43's, the second Orca 48's).
 READY_LINES = ("ORCA: Starting ATSPI registry.", "ORCA: Starting Atspi main event loop")
-
-# "hh:mm:ss.micro - SPEECH OUTPUT: 'text'" and the voice it is spoken in.
-SPEECH_START = "SPEECH OUTPUT: '"
-SPEECH_END = re.compile(r"(.*?)' ?(?:\[?\{.*\}\]?)?$", re.S)
-# Orca indents the lines after the first of a text with line breaks.
-CONTINUATION = " " * 18
 
 # -- what Orca says of things, in English ----------------------------------------
 # Where Orca 43 (Debian 12) and Orca 48 (Debian 13) differ, a pattern takes both.
@@ -143,9 +138,7 @@ class ScreenReader:
         self.orca = None
         self.orca_pid = None
         self._read_at = 0
-        self._lines = []
-        self._partial = ""
-        self._open = None
+        self._log = OrcaLog()
 
     # -- setting up --------------------------------------------------------------
 
@@ -289,32 +282,17 @@ class ScreenReader:
         except OSError:
             return
         self._read_at += len(data)
-        text = self._partial + data.decode("utf-8", "replace")
-        lines = text.split("\n")
-        self._partial = lines.pop()
-        for line in lines:
-            # A text with line breaks goes on over several lines of the log.
-            if self._open is not None:
-                self._open += "\n" + line.removeprefix(CONTINUATION)
-            else:
-                start = line.find(SPEECH_START)
-                if start < 0:
-                    continue
-                self._open = line[start + len(SPEECH_START):]
-            m = SPEECH_END.match(self._open)
-            if m:
-                self._lines.append(m.group(1))
-                self._open = None
+        self._log.feed(data)
 
     def spoken(self, since=0):
         """What Orca has spoken, one utterance an item, from mark since on."""
         self._read()
-        return self._lines[since:]
+        return self._log.utterances[since:]
 
     def mark(self):
         """A mark for spoken(): everything spoken from now on comes after it."""
         self._read()
-        return len(self._lines)
+        return len(self._log.utterances)
 
     def wait_spoken(self, expected, since, timeout=SPEECH_TIMEOUT):
         """Waits until the utterances from since on contain expected in order
@@ -346,6 +324,17 @@ class ScreenReader:
             elif time.monotonic() - still_since >= quiet:
                 return
         raise AssertionError("Orca never falls silent: %r" % self.spoken(max(0, count - 10)))
+
+    def log_mark(self):
+        """A mark for race(): the log from now on comes after it."""
+        self._read()
+        return len(self._log.lines)
+
+    def race(self, since, text):
+        """Orca's own race that lost text, from log mark since on, as the log's
+        lines that show it; None where there is none (orca_log.OrcaLog)."""
+        self._read()
+        return self._log.race(since, text)
 
     def recorded_texts(self):
         """What the synthesizer was given, one text a line."""
