@@ -15,7 +15,7 @@ runs=${RUNS:-21}
     -DZORVEL_BUILD_BENCH=ON -DQT_SKIP_AUTO_PLUGIN_INCLUSION=OFF -DZORVEL_DIST_DIR="$build/dist" \
     --no-warn-unused-cli >/dev/null
 cmake --build "$build" --parallel "$(nproc)" >/dev/null
-x86_64-w64-mingw32-strip --strip-all -o "$build/dist/floor.exe" "$build/bench/floor.exe"
+x86_64-w64-mingw32-strip --strip-all -o "$build/dist/floor.exe" "$build/floor.exe"
 
 version=$(sed -n 's/^project(Zorvel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 mb() { awk -v b="$(stat -c %s "$1")" 'BEGIN { printf "%.2f MB", b / 1e6 }'; }
@@ -25,7 +25,7 @@ row() { printf '%-34s %-12s %-12s %-10s %s\n' "$@"; }
 echo "Start-up under Wine ($runs runs each, interleaved)..." >&2
 # A file's Windows path: Wine shows the whole file system as drive Z:.
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
-times=$(./scripts/with-wine.sh "$build/wine" wine "$build/bench/winstartup.exe" "$runs" \
+times=$(./scripts/with-wine.sh "$build/wine" wine "$build/winstartup.exe" "$runs" \
     "$(windows_path "$build/dist/Zorvel.exe")" "$(windows_path "$build/dist/floor.exe")" | tr -d '\r')
 read -r _ zms zmin < <(grep -i '^zorvel\.exe ' <<<"$times")
 read -r _ fms fmin < <(grep -i '^floor\.exe ' <<<"$times")
