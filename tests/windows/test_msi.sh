@@ -9,26 +9,9 @@
 # Runs in the prefix and on the display of scripts/test-windows.sh.
 set -euo pipefail
 msi=$1 stage=$2
-fail() {
-    echo "test_msi: $*" >&2
-    exit 1
-}
-wine_() { timeout -k 10 300 wine "$@"; }
-files() { (cd "$WINEPREFIX/drive_c" && find . -path './users/*/AppData/Local/Temp' -prune -o \
-    -path './windows/temp' -prune -o -print | sort); }
-# The registry's software keys, less Wine's own (its settings and what its
-# drivers note while they run, as HKCU\Software\Wine\Temporary System
-# Parameters), which no Windows has.
-registry() {
-    local hive
-    for hive in HKLM HKCU; do wine_ reg query "$hive\\Software" /s 2>/dev/null | tr -d '\r'; done |
-        awk '/^HKEY/ { wine = $0 ~ /\\Software\\Wine(\\|$)/ } !wine && NF'
-}
-uninstall_entries() {
-    wine_ reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/dev/null |
-        tr -d '\r' | awk '/^HKEY/ { key = $0 } /DisplayName.*Zorvel/ { print key }'
-}
-value() { wine_ reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | awk -v v="$2" '$1 == v { $1 = $2 = ""; sub(/^ +/, ""); print }'; }
+name=test_msi
+# shellcheck source=prefix.sh
+. "$(dirname "$0")/prefix.sh"
 
 before=$(files)
 registry | grep -qi zorvel && fail "the prefix knows Zorvel before the install"

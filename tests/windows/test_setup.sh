@@ -12,24 +12,9 @@
 # Runs in the prefix and on the display of scripts/test-windows.sh.
 set -euo pipefail
 setup=$1 stage=$2 msi=$3
-fail() {
-    echo "test_setup: $*" >&2
-    exit 1
-}
-wine_() { timeout -k 10 300 wine "$@"; }
-files() { (cd "$WINEPREFIX/drive_c" && find . -path './users/*/AppData/Local/Temp' -prune -o \
-    -path './windows/temp' -prune -o -print | sort); }
-# The registry's software keys, less Wine's own, which no Windows has.
-registry() {
-    local hive
-    for hive in HKLM HKCU; do wine_ reg query "$hive\\Software" /s 2>/dev/null | tr -d '\r'; done |
-        awk '/^HKEY/ { wine = $0 ~ /\\Software\\Wine(\\|$)/ } !wine && NF'
-}
-uninstall_entries() {
-    wine_ reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/dev/null |
-        tr -d '\r' | awk '/^HKEY/ { key = $0 } /DisplayName.*Zorvel/ { print key }'
-}
-value() { wine_ reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | awk -v v="$2" '$1 == v { $1 = $2 = ""; sub(/^ +/, ""); print }'; }
+name=test_setup
+# shellcheck source=prefix.sh
+. "$(dirname "$0")/prefix.sh"
 # The uninstaller hands over to a copy of itself in the temporary folder and
 # ends at once: the removal is over once nothing of Zorvel is left, or the
 # copy has ended.
