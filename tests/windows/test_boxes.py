@@ -12,7 +12,7 @@ import unittest
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from zorvel_wine import (OpenedWindows, WineTest, Zorvel, click_at, key, main, oracle, park_mouse,  # noqa: E402
+from zorvel_wine import (ListeningClient, WineTest, Zorvel, click_at, key, main, oracle, park_mouse,  # noqa: E402
                          type_text, wait_for)
 
 
@@ -108,7 +108,7 @@ class OpenedTest(unittest.TestCase):
 
     def test_a_box_is_told_to_open_as_itself(self):
         park_mouse()
-        with tempfile.TemporaryFile() as log, OpenedWindows():
+        with tempfile.TemporaryFile() as log, ListeningClient():
             z = Zorvel(stderr=log, env={"WINEDEBUG": "+uiautomation"})
             self.addCleanup(z.end)
             key(oracle.RUN_KEY)
