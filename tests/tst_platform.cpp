@@ -7,6 +7,7 @@
 
 #include <QAccessible>
 #include <QBoxLayout>
+#include <QFontDatabase>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -47,6 +48,8 @@ private slots:
     void lineToLeavesOutItsEnd();
     void textOutFillsItsBox();
     void fontSizesInPoints();
+    void drawsInOneInstalledFace_data();
+    void drawsInOneInstalledFace();
     void redrawnAtAScaleAsIfDrawnThere_data();
     void redrawnAtAScaleAsIfDrawnThere();
     void drawingOnAPictureOfNoPixels();
@@ -635,6 +638,37 @@ void TestPlatform::fontSizesInPoints()
     TCanvas canvas(picture);
     QCOMPARE(canvas.QtFont().pixelSize(), 11);
     QCOMPARE(canvas.QtFont().styleStrategy() & QFont::NoAntialias, QFont::NoAntialias);
+}
+
+// The window and the picture each name one face, installed as an outline
+// font: the face asked for, or the first installed of its stand-ins. A face
+// that is not installed, or stand-ins named after it, would have Qt look
+// through every installed family as the window starts.
+void TestPlatform::drawsInOneInstalledFace_data()
+{
+    QTest::addColumn<QString>("face");
+    for (const char *face : {"MS Sans Serif", "Liberation Sans", "DejaVu Sans", "No Such Face"})
+        QTest::newRow(face) << QString::fromLatin1(face);
+}
+
+void TestPlatform::drawsInOneInstalledFace()
+{
+    QFETCH(QString, face);
+    const auto usable = [](const QString &name) {
+        return QFontDatabase::families().contains(name) && QFontDatabase::isSmoothlyScalable(name);
+    };
+    QImage picture(1, 1, QImage::Format_RGB32);
+    TCanvas canvas(picture);
+    canvas.Font.Name = face;
+    TForm window;
+    window.setFont(QFont(face, 8));
+    for (const QFont &font : {canvas.QtFont(), window.font()}) {
+        QCOMPARE(font.families().size(), 1);
+        const QString used = font.families().front();
+        QVERIFY2(usable(used), qPrintable(used));
+        if (usable(face))
+            QCOMPARE(used, face);
+    }
 }
 
 void TestPlatform::redrawnAtAScaleAsIfDrawnThere_data()

@@ -73,7 +73,7 @@ void TForm::useWindowFont()
     QFont pixelFont = font();
     if (pixelFont.pointSizeF() > 0)
         pixelFont.setPixelSize(PointsToPixels(pixelFont.pointSizeF()));
-    pixelFont.setFamilies(WithFallbackFaces(pixelFont.family()));
+    pixelFont.setFamily(InstalledFace(pixelFont.family()));
     setFont(pixelFont);
 }
 

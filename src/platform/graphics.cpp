@@ -20,24 +20,27 @@ int PointsToPixels(qreal points)
     return int(std::lround(points * PixelsPerInch / 72.0));
 }
 
-QStringList WithFallbackFaces(const QString &face)
+QString InstalledFace(const QString &face)
 {
     // Asking for a face that is not installed sends Qt on a slow search for a
-    // stand-in, once for every script it meets: start at the first one that is.
-    static QHash<QString, QStringList> known;
+    // stand-in, once for every script it meets; so does naming stand-ins
+    // after an installed face (Qt then asks the system for all of its own at
+    // once, a look at every installed family: 25 ms under Wine). One face that
+    // is installed, with the system's stand-ins looked up only for a character
+    // it lacks, spares both.
+    static QHash<QString, QString> known;
     if (const auto found = known.constFind(face); found != known.cend())
         return *found;
     // Windows has MS Sans Serif only as a bitmap font, which a scaled screen
     // would blur: there it is the outline face Windows made in its place.
-    QStringList faces = {face, QStringLiteral("Microsoft Sans Serif"),
-                         QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")};
+    const QString faces[] = {face, QStringLiteral("Microsoft Sans Serif"),
+                             QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")};
     const QStringList installed = QFontDatabase::families();
-    while (faces.size() > 1 && (!installed.contains(faces.front(), Qt::CaseInsensitive) ||
-                                !QFontDatabase::isSmoothlyScalable(faces.front())))
-        faces.removeFirst();
-    faces.append(QStringLiteral("sans-serif"));
-    known.insert(face, faces);
-    return faces;
+    const auto usable = std::find_if(std::begin(faces), std::end(faces), [&](const QString &name) {
+        return installed.contains(name, Qt::CaseInsensitive) &&
+               QFontDatabase::isSmoothlyScalable(name);
+    });
+    return *known.insert(face, usable != std::end(faces) ? *usable : QStringLiteral("sans-serif"));
 }
 
 namespace {
@@ -64,7 +67,7 @@ int penWidth(qreal scale)
 QFont faceAt(const TFont &font, qreal scale)
 {
     QFont face;
-    face.setFamilies(WithFallbackFaces(font.Name));
+    face.setFamily(InstalledFace(font.Name));
     face.setPixelSize(std::max(1, int(std::lround(PointsToPixels(font.Size) * scale))));
     face.setStyleStrategy(QFont::NoAntialias);
     return face;

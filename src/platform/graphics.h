@@ -31,9 +31,9 @@ inline constexpr int PixelsPerInch = 96;
 // Character height in pixels of a font size in points, rounded to the nearest pixel.
 int PointsToPixels(qreal points);
 
-// A face followed by the faces that stand in for it where it is missing;
-// the faces in front that are not installed are left out.
-QStringList WithFallbackFaces(const QString &face);
+// The face to draw in: the one asked for where it is installed as an outline
+// font, else the first installed of those that stand in for it.
+QString InstalledFace(const QString &face);
 
 // Font of a canvas: face name, size in points and colour.
 struct TFont
