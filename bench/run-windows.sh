@@ -8,8 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ./scripts/deps.sh build windows
-qt=$(./scripts/windows-qt.sh)
 build=$PWD/build-windows-bench
+qt=$(./scripts/windows-qt.sh "$build")
 runs=${RUNS:-21}
 "$qt/bin/qt-cmake" -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORVEL_BUILD_TESTS=OFF \
     -DZORVEL_BUILD_BENCH=ON -DQT_SKIP_AUTO_PLUGIN_INCLUSION=OFF -DZORVEL_DIST_DIR="$build/dist" \

@@ -19,12 +19,8 @@ if ((release < 13)); then
     exit 2
 fi
 ./scripts/deps.sh build windows test
-qt=$(./scripts/windows-qt.sh)
 build=$PWD/build-windows
-# A build made with another Qt (its options changed) is made anew.
-if [[ -e $build/CMakeCache.txt ]] && ! cat "$build"/CMakeFiles/*/CMakeSystem.cmake 2>/dev/null | grep -qF "$qt/"; then
-    rm -rf "$build"
-fi
+qt=$(./scripts/windows-qt.sh "$build")
 
 "$qt/bin/qt-cmake" -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORVEL_WERROR=ON \
     -DQT_SKIP_AUTO_PLUGIN_INCLUSION=OFF -DZORVEL_BUILD_TESTS=ON --no-warn-unused-cli \

@@ -2,7 +2,9 @@
 # Makes Qt for Windows, once, from Debian's own qt6-base source: the same Qt
 # as this Debian 13 system's, cross-built with its MinGW-w64 as static
 # libraries (Core, Gui, Widgets, Test), and prints the folder it is in.
-#   scripts/windows-qt.sh
+#   scripts/windows-qt.sh [BUILD]
+# BUILD, a build folder of the program's, is removed when it was configured
+# with another Qt: CMake would go on finding the Qt it found first.
 # It is kept between clones under ZORVEL_CACHE_DIR (default
 # /var/cache/zorvel), in qt-windows/VERSION-KEY/, where KEY stands for the
 # options and the compiler; it is built in a folder of its own and moved there
@@ -71,15 +73,23 @@ compiler=$(x86_64-w64-mingw32-g++-posix -dumpfullversion)
 key=$(printf '%s\n' "$version" "$compiler" "${options[@]}" "${lto[@]}" "$(cat cmake/mingw-w64.cmake)" \
     "$(cat "${patches[@]}")" | sha256sum | cut -c1-12)
 prefix=$cache/$upstream-$key
-if [[ -e $prefix/.complete ]]; then
+made() {
+    local build=${1:-}
+    if [[ -n $build && -e $build/CMakeCache.txt ]] &&
+        ! cat "$build"/CMakeFiles/*/CMakeSystem.cmake 2>/dev/null | grep -qF "$prefix/"; then
+        rm -rf "$build"
+    fi
     echo "$prefix"
+}
+if [[ -e $prefix/.complete ]]; then
+    made "$@"
     exit 0
 fi
 mkdir -p "$cache"
 exec 9>"$cache/.lock"
 flock 9
 if [[ -e $prefix/.complete ]]; then
-    echo "$prefix"
+    made "$@"
     exit 0
 fi
 
@@ -131,4 +141,4 @@ echo "windows-qt.sh: building Qt $upstream for Windows in $build" >&2
 touch "$new/.complete"
 mv "$new" "$prefix"
 rm -rf "$build" "$source"
-echo "$prefix"
+made "$@"

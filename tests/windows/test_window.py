@@ -1,16 +1,17 @@
 """The main window under Wine: where it opens and what has the focus, the
-Enter walk from field to field and on to Run, Alt+F4, and the command line's
-answer through a pipe."""
+Enter walk from field to field and on to Run, Alt+F4, the command line's
+answer through a pipe, and a start that leaves Direct3D alone."""
 
 import os
 import shutil
 import sys
 import tempfile
+import unittest
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from zorvel_wine import BUTTON, WineTest, Zorvel, key, main, oracle, wine  # noqa: E402
+from zorvel_wine import BUTTON, WineTest, Zorvel, key, main, oracle, park_mouse, wine  # noqa: E402
 import zorvel_wine  # noqa: E402
 
 
@@ -112,6 +113,28 @@ class AutomationTest(WineTest):
         self.assertEqual(len(cells), 9, cells)
         self.assertEqual(len({cell["id"] for cell in cells}), 9, [cell["id"] for cell in cells])
 
+
+
+class GraphicsTest(unittest.TestCase):
+    """The window is drawn with GDI alone and comes up without asking Direct3D
+    anything: Qt asks it for the graphics adapter of OpenGL windows as it makes
+    its first window, which under Wine sets up OpenGL to answer, a seventh of a
+    second of every start. Read from Wine's log of the calls into Direct3D and
+    DXGI; its log of the libraries loaded shows that the log works, and that
+    Direct3D 9, which Qt links, is there but never asked."""
+
+    def test_the_window_comes_up_without_direct3d(self):
+        park_mouse()
+        with tempfile.TemporaryFile() as log:
+            z = Zorvel(stderr=log, env={"WINEDEBUG": "+loaddll,+d3d9,+d3d11,+dxgi"})
+            self.addCleanup(z.end)
+            key(oracle.RUN_KEY)
+            z.wait_arrival(oracle.INITIAL_DATE)
+            log.seek(0)
+            lines = log.read().decode("utf-8", "replace").splitlines()
+        self.assertTrue([line for line in lines if ":loaddll:" in line and "d3d9.dll" in line.lower()])
+        calls = [line for line in lines if ":d3d9:" in line or ":d3d11:" in line or ":dxgi:" in line]
+        self.assertEqual(calls, [])
 
 if __name__ == "__main__":
     main()
