@@ -121,7 +121,7 @@ public:
         case QAccessible::Name:
             if (const QString name = widget()->accessibleName(); !name.isEmpty())
                 return name;
-            return captionText();
+            return button()->CaptionText();
         case QAccessible::Accelerator:
             return QKeySequence::mnemonic(button()->text()).toString(QKeySequence::NativeText);
         case QAccessible::Help:
@@ -164,20 +164,7 @@ public:
     }
 
 private:
-    QPushButton *button() const { return static_cast<QPushButton *>(widget()); }
-
-    // The caption as it reads: an "&" marks the next letter, "&&" stands for "&".
-    QString captionText() const
-    {
-        const QString caption = button()->text();
-        QString text;
-        for (qsizetype i = 0; i < caption.size(); ++i) {
-            if (caption[i] == u'&' && ++i == caption.size())
-                break;
-            text += caption[i];
-        }
-        return text;
-    }
+    TButton *button() const { return static_cast<TButton *>(widget()); }
 };
 
 // Qt names an empty label after the group box it sits in (QAccessibleDisplay

@@ -298,17 +298,41 @@ TButton::TButton(QWidget *parent) : QPushButton(parent)
     connect(this, &QAbstractButton::clicked, this, [this] { CallHandler(OnClick, this); });
 }
 
+namespace {
+
+// A caption as it reads and its underlined letter: an "&" marks the letter
+// after it, "&&" stands for a plain "&".
+struct TCaption
+{
+    QString Text;
+    QChar Letter;
+};
+
+TCaption readCaption(const QString &caption)
+{
+    TCaption read;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == u'&') {
+            if (++i == caption.size())
+                break;
+            if (caption[i] != u'&' && read.Letter.isNull())
+                read.Letter = caption[i].toUpper();
+        }
+        read.Text += caption[i];
+    }
+    return read;
+}
+
+} // namespace
+
 QChar TButton::AccessLetter() const
 {
-    const QString caption = text();
-    for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
-        if (caption[i] == u'&') {
-            if (caption[i + 1] != u'&')
-                return caption[i + 1].toUpper();
-            ++i; // "&&" is a plain ampersand
-        }
-    }
-    return {};
+    return readCaption(text()).Letter;
+}
+
+QString TButton::CaptionText() const
+{
+    return readCaption(text()).Text;
 }
 
 bool TButton::event(QEvent *event)

@@ -150,6 +150,8 @@ public:
 
     // The underlined letter of the caption, or a null character.
     QChar AccessLetter() const;
+    // The caption as it reads: an "&" marks the next letter, "&&" stands for "&".
+    QString CaptionText() const;
 
     TNotifyEvent OnClick;
 
