@@ -1,8 +1,9 @@
-"""Orca's debug log, read as Orca writes it: what Orca decided to speak, and
-the signs of Orca's own races, which lose a text the program gave it whole.
+"""Orca's debug log, read as Orca writes it: what Orca decided to speak, what
+of it mouse review spoke, and the signs of Orca's own races, which lose a text
+the program gave it whole.
 
 Orca's log has a "SPEECH OUTPUT:" line for everything it decides to speak,
-and a block for each key event it handles:
+and a block for each event it handles, a key event as:
 
     vvvvv PROCESS ATSPI_KEY_PRESSED_EVENT: '5' (14) vvvvv
     ...
@@ -19,6 +20,12 @@ Orca 43's click in flat review checks at once that the pointer has moved, and
 on a busy machine takes its own click for failed ("Pointer didn't move") and
 presses the object by its action as well.
 
+Mouse review speaks what is under the pointer as Orca handles the pointer's
+move (a "mouse:abs" event). Orca's click in flat review moves the pointer onto
+the object it clicks; on a busy machine Orca gets to that move after the box
+the click opened has come up under the pointer, and reads the box's text
+there, before it announces the box as the box takes the focus.
+
 Kept apart from the desktop so that it can be tested on a log alone
 (test_orca_log.py).
 """
@@ -32,19 +39,23 @@ SPEECH_END = re.compile(r"(.*?)' ?(?:\[?\{.*\}\]?)?$", re.S)
 CONTINUATION = " " * 18
 
 KEY_PRESS_BLOCK = "vvvvv PROCESS ATSPI_KEY_PRESSED_EVENT"
+POINTER_BLOCK = "vvvvv PROCESS OBJECT EVENT mouse:abs"
 BLOCK_END = "^^^^^ PROCESS"
 INTERRUPTING = "DEFAULT: Interrupting presentation"
 CLICK_MISSED = "EVENT SYNTHESIZER: Mouse event possible failure. Pointer didn't move"
 
 
 class OrcaLog:
-    """The log as far as it has been fed: its lines, and each utterance with
-    the line it starts on."""
+    """The log as far as it has been fed: its lines, each utterance with the
+    line it starts on, and which utterances mouse review spoke."""
 
     def __init__(self):
         self.lines = []
         self.utterances = []
+        self.by_mouse_review = []
         self._starts = []
+        self._in_pointer_block = False
+        self._pointer_at_open = False
         self._partial = b""
         self._open = None
         self._open_at = 0
@@ -56,6 +67,10 @@ class OrcaLog:
         for piece in pieces:
             line = piece.decode("utf-8", "replace")
             self.lines.append(line)
+            if POINTER_BLOCK in line:
+                self._in_pointer_block = True
+            elif BLOCK_END in line:
+                self._in_pointer_block = False
             # A text with line breaks goes on over several lines of the log.
             if self._open is not None:
                 self._open += "\n" + line.removeprefix(CONTINUATION)
@@ -65,10 +80,12 @@ class OrcaLog:
                     continue
                 self._open = line[start + len(SPEECH_START):]
                 self._open_at = len(self.lines) - 1
+                self._pointer_at_open = self._in_pointer_block
             m = SPEECH_END.match(self._open)
             if m:
                 self.utterances.append(m.group(1))
                 self._starts.append(self._open_at)
+                self.by_mouse_review.append(self._pointer_at_open)
                 self._open = None
 
     def race(self, since, text):

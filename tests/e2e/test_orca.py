@@ -91,7 +91,8 @@ class ScreenReaderTest(TestCase):
     def open_box(self, open_it, text, expect):
         """Opens a box with open_it(), checks that the program shows text in it,
         and waits until Orca has said expect in order; returns the box and all
-        that Orca said. Where Orca's log shows that Orca lost the text by a race
+        that Orca said but what mouse review read under the pointer (Orca's
+        click in flat review leaves the pointer where the box comes up). Where Orca's log shows that Orca lost the text by a race
         of its own (ScreenReader.race), the box is closed and opened again, up
         to ORCA_RACES times in a test; the last try is judged on what Orca said
         all the same."""
@@ -105,7 +106,7 @@ class ScreenReaderTest(TestCase):
             except AssertionError:
                 pass
             self.sr.settle(0.5)
-            said = self.sr.spoken(mark)
+            said = self.sr.spoken(mark, mouse_review=False)
             race = self.sr.race(log_mark, text)
             if race is None:
                 return alert, said

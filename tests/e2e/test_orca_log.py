@@ -1,6 +1,7 @@
 """Orca's debug log as the screen reader tests read it (orca_log.py): texts
-over several lines and one spoken in pieces, and which logs show Orca's own
-race losing a box's text and which show a text lost otherwise. Needs no
+over several lines and one spoken in pieces, what mouse review spoke, and
+which logs show Orca's own race losing a box's text and which show a text lost
+otherwise. Needs no
 desktop and no Orca."""
 
 import os
@@ -36,6 +37,12 @@ CLICK_MISSED = ["00:17:01.643432 - EVENT SYNTHESIZER: Generating b1c mouse event
 BOX = spoken("alert Zorvel.") + spoken(READING) + spoken("OK button.")
 
 
+def pointer_moved(*parts):
+    """Orca handling the pointer's move, mouse review speaking in it."""
+    return (["vvvvv PROCESS OBJECT EVENT mouse:abs vvvvv"] + [line for part in parts for line in part]
+            + ["              ^^^^^^^^^^^^^^^^^^^", "^^^^^ PROCESS OBJECT EVENT mouse:abs ^^^^^"])
+
+
 def log_of(*parts):
     log = OrcaLog()
     data = "\n".join(line for part in parts for line in part) + "\n"
@@ -50,6 +57,12 @@ class OrcaLogTest(unittest.TestCase):
     def test_utterances_whole_however_the_log_is_cut(self):
         log = log_of(spoken("День text."), BOX)
         self.assertEqual(log.utterances, ["День text.", "alert Zorvel.", READING, "OK button."])
+
+    def test_what_mouse_review_spoke_is_told_apart(self):
+        # A busy machine: the box read under the pointer, then announced.
+        log = log_of(pointer_moved(spoken("alert Zorvel."), spoken(READING + " label.")), BOX)
+        self.assertEqual(log.by_mouse_review, [True, True, False, False, False])
+        self.assertEqual(len(log.by_mouse_review), len(log.utterances))
 
     def test_which_logs_show_orca_losing_the_text_by_its_own_race(self):
         cases = [

@@ -284,10 +284,13 @@ class ScreenReader:
         self._read_at += len(data)
         self._log.feed(data)
 
-    def spoken(self, since=0):
-        """What Orca has spoken, one utterance an item, from mark since on."""
+    def spoken(self, since=0, mouse_review=True):
+        """What Orca has spoken, one utterance an item, from mark since on;
+        without what mouse review read under the pointer unless mouse_review."""
         self._read()
-        return self._log.utterances[since:]
+        return [utterance for utterance, pointed in
+                zip(self._log.utterances[since:], self._log.by_mouse_review[since:])
+                if mouse_review or not pointed]
 
     def mark(self):
         """A mark for spoken(): everything spoken from now on comes after it."""
